@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/window.h>
+
+#include "app/my_app_state.hpp"
+
+namespace tallowmere {
+
+// Draws the state: a header bar with the open icon button, and "Open WebView" above
+// "Clear all" in the body.
+class MainWindow final : public Gtk::Window {
+ public:
+  explicit MainWindow(MyAppState& state);
+  ~MainWindow() override;
+
+ private:
+  void draw();
+
+  MyAppState& state_;
+  Gtk::HeaderBar topBar_;
+  Gtk::Button openIconButton_;
+  Gtk::Box body_;
+  Gtk::Button openButton_{"Open WebView"};
+  Gtk::Button clearButton_{"Clear all"};
+};
+
+}  // namespace tallowmere

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace tallowmere {
+
+// Raised into the waiting task when the side that should answer goes away without answering,
+// so that a waiting task always completes.
+class AbandonedOperation : public std::runtime_error {
+ public:
+  AbandonedOperation() : std::runtime_error("the operation was abandoned before it answered") {}
+};
+
+namespace detail {
+
+template <typename T>
+using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+template <typename T>
+struct FutureState {
+  std::optional<Stored<T>> value;
+  std::exception_ptr error;
+  std::coroutine_handle<> waiter;
+  std::function<void()> onCancel;
+  bool done = false;
+
+  void finish() {
+    done = true;
+    onCancel = nullptr;
+    if (auto waiting = std::exchange(waiter, {})) waiting.resume();
+  }
+};
+
+}  // namespace detail
+
+template <typename T>
+class Future;
+template <typename T>
+class Promise;
+template <typename T>
+std::pair<Future<T>, Promise<T>> makePromise();
+
+// The answering side of one asynchronous answer. Answering resumes the waiting task at once,
+// on the caller's stack; dropping an unanswered promise fails the waiter with AbandonedOperation.
+template <typename T>
+class Promise {
+ public:
+  Promise(Promise&&) noexcept = default;
+  Promise& operator=(Promise&& other) noexcept {
+    if (this != &other) {
+      abandon();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  Promise(const Promise&) = delete;
+  Promise& operator=(const Promise&) = delete;
+  ~Promise() { abandon(); }
+
+  template <typename U = T>
+    requires(!std::is_void_v<U>)
+  void setValue(U value) {
+    if (auto state = claim()) {
+      state->value.emplace(std::move(value));
+      state->finish();
+    }
+  }
+
+  void setValue()
+    requires std::is_void_v<T>
+  {
+    if (auto state = claim()) {
+      state->value.emplace();
+      state->finish();
+    }
+  }
+
+  void setError(std::exception_ptr error) {
+    if (auto state = claim()) {
+      state->error = std::move(error);
+      state->finish();
+    }
+  }
+
+  // True while the answer is still awaited (or may still be).
+  bool pending() const { return state_ && !state_->done; }
+
+  // Called if the waiter gives up before the answer comes (its task was destroyed).
+  void onCancel(std::function<void()> cancel) {
+    if (state_ && !state_->done) state_->onCancel = std::move(cancel);
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<Future<U>, Promise<U>> makePromise();
+
+  explicit Promise(std::shared_ptr<detail::FutureState<T>> state) : state_(std::move(state)) {}
+
+  std::shared_ptr<detail::FutureState<T>> claim() {
+    auto state = std::move(state_);
+    if (state && state->done) return nullptr;
+    return state;
+  }
+
+  void abandon() {
+    if (state_ && !state_->done) setError(std::make_exception_ptr(AbandonedOperation{}));
+  }
+
+  std::shared_ptr<detail::FutureState<T>> state_;
+};
+
+// The waiting side: awaitable once from a coroutine.
+template <typename T>
+class [[nodiscard]] Future {
+ public:
+  Future(Future&&) noexcept = default;
+  Future& operator=(Future&&) noexcept = default;
+  Future(const Future&) = delete;
+  Future& operator=(const Future&) = delete;
+  ~Future() {
+    if (state_ && !state_->done) {
+      state_->waiter = {};
+      if (auto cancel = std::exchange(state_->onCancel, nullptr)) cancel();
+    }
+  }
+
+  static Future ready(detail::Stored<T> value = {}) {
+    auto state = std::make_shared<detail::FutureState<T>>();
+    state->value.emplace(std::move(value));
+    state->done = true;
+    return Future(std::move(state));
+  }
+
+  static Future failed(std::exception_ptr error) {
+    auto state = std::make_shared<detail::FutureState<T>>();
+    state->error = std::move(error);
+    state->done = true;
+    return Future(std::move(state));
+  }
+
+  bool isReady() const { return state_ && state_->done; }
+
+  bool await_ready() const noexcept { return state_->done; }
+  void await_suspend(std::coroutine_handle<> waiter) { state_->waiter = waiter; }
+  T await_resume() {
+    auto state = std::move(state_);
+    if (state->error) std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<Future<U>, Promise<U>> makePromise();
+
+  explicit Future(std::shared_ptr<detail::FutureState<T>> state) : state_(std::move(state)) {}
+
+  std::shared_ptr<detail::FutureState<T>> state_;
+};
+
+template <typename T>
+std::pair<Future<T>, Promise<T>> makePromise() {
+  auto state = std::make_shared<detail::FutureState<T>>();
+  return {Future<T>(state), Promise<T>(state)};
+}
+
+}  // namespace tallowmere

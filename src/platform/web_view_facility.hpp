@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/async/future.hpp"
+
+namespace tallowmere {
+
+// Names one web-view window, open or since closed. Copies name the same window; operations on
+// a window that has gone away do nothing (or fail, where they answer).
+struct WebViewHandle {
+  std::uint64_t id = 0;
+  friend bool operator==(const WebViewHandle&, const WebViewHandle&) = default;
+};
+
+enum class ApplyPositionAndSize { Off, On };
+enum class OpenMaximised { Off, On };
+
+struct WebViewWindowRequest {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  std::string title;
+  int titleBarHeight = 0;
+  int titleBarTopPadding = 0;
+  std::string dataFolder;
+  ApplyPositionAndSize applyPositionAndSize = ApplyPositionAndSize::Off;
+  OpenMaximised openMaximised = OpenMaximised::Off;
+  friend bool operator==(const WebViewWindowRequest&, const WebViewWindowRequest&) = default;
+};
+
+using UrlRequestListener = std::function<void(const std::string& url)>;
+
+// Separate native windows hosting a browser engine.
+class WebViewFacility {
+ public:
+  virtual ~WebViewFacility() = default;
+
+  // Whether web-view windows can be opened here; nothing means the facility does not know.
+  virtual Future<std::optional<bool>> available() = 0;
+
+  virtual Future<WebViewHandle> create(WebViewWindowRequest request) = 0;
+  // Asks the window to close, as the user's close would. A closed window ignores it.
+  virtual void close(WebViewHandle window) = 0;
+  // Text appended to the engine's user-agent string.
+  virtual Future<void> setApplicationName(WebViewHandle window, std::string name) = 0;
+  virtual Future<void> navigate(WebViewHandle window, std::string url) = 0;
+  virtual void addUrlRequestListener(WebViewHandle window, UrlRequestListener listener) = 0;
+  // Completes once, when the window has closed.
+  virtual Future<void> closed(WebViewHandle window) = 0;
+  // The script's completion value: a string as it stands, nothing for undefined or null, any
+  // other value as its JSON text. Fails with the engine's message, and always completes.
+  virtual Future<std::optional<std::string>> runScript(WebViewHandle window,
+                                                       std::string script) = 0;
+  // Clears what the engine keeps for the windows that use this data folder.
+  virtual Future<void> clearEngineData(std::string dataFolder) = 0;
+};
+
+}  // namespace tallowmere

@@ -1,0 +1,38 @@
+#include <chrono>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "app/my_app_state.hpp"
+#include "webview/web_data_folder.hpp"
+
+namespace tallowmere {
+
+Task<void> clearAllWebData(WebViewFacility& webViews, FileSystem& files, Clock& clock, Log& log,
+                           std::string dataFolder) {
+  co_await webViews.clearEngineData(dataFolder);
+  if (!files.folderExists(dataFolder)) co_return;
+
+  std::string lastReason;
+  for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    try {
+      files.removeFolder(dataFolder);
+      co_return;
+    } catch (const std::exception& e) {
+      lastReason = e.what();
+    }
+    log.write("delete cache failed. retring.... " + lastReason);
+    co_await clock.sleep(std::chrono::seconds(1));
+  }
+  throw std::runtime_error("Unable to delete the web data folder " + dataFolder + ": " +
+                           lastReason);
+}
+
+Task<void> MyAppState::_clearAll() {
+  std::string folder = co_await _getWebViewPath();
+  co_await clearAllWebData(facilities_.webViews, facilities_.files, facilities_.clock,
+                           facilities_.log, std::move(folder));
+  facilities_.log.write("Clear complete");
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,63 @@
+#include <exception>
+#include <string>
+
+#include "app/my_app_state.hpp"
+#include "platform/uncaught_error_report.hpp"
+#include "webview/landing.hpp"
+
+namespace tallowmere {
+
+Task<void> MyAppState::logWhenClosed(WebViewHandle window) {
+  co_await facilities_.webViews.closed(window);
+  facilities_.log.write("on close");
+}
+
+Task<void> MyAppState::_openWebView() {
+  WebViewFacility& webViews = facilities_.webViews;
+  Log& log = facilities_.log;
+
+  if (_webView) webViews.close(*_webView);
+  if (!_primaryDisplay) co_return;
+  const DisplayRecord display = *_primaryDisplay;
+  std::string dataFolder = co_await _getWebViewPath();
+
+  WebViewWindowRequest request{
+      .width = static_cast<int>(display.width),
+      .height = static_cast<int>(display.height),
+      .x = 0,
+      .y = 0,
+      .title = std::string(kWebViewTitle),
+      .titleBarHeight = kTitleBarHeight,
+      .titleBarTopPadding = 0,
+      .dataFolder = std::move(dataFolder),
+      .applyPositionAndSize = ApplyPositionAndSize::Off,
+      .openMaximised = OpenMaximised::Off,
+  };
+  const WebViewHandle window = co_await webViews.create(std::move(request));
+  _webView = window;
+
+  // All in one turn of the loop, so no page event comes before the listeners are in place.
+  tasks_.spawn(awaitIgnoringValue(webViews.setApplicationName(window, std::string(kApplicationName))));
+  tasks_.spawn(awaitIgnoringValue(webViews.navigate(window, std::string(kLandingUrl))));
+  webViews.addUrlRequestListener(window, [&log](const std::string& url) { log.write("url: " + url); });
+  tasks_.spawn(logWhenClosed(window));
+
+  co_await facilities_.clock.sleep(kPauseBeforeProbes);
+
+  for (std::string_view probe : kProbes) {
+    std::exception_ptr failure;
+    try {
+      // A later run may have replaced the window in the meantime.
+      const std::optional<std::string> result =
+          co_await webViews.runScript(*_webView, std::string(probe));
+      log.write("evaluateJavaScript: " + result.value_or("null"));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      log.write("evaluateJavaScript error: " + describeError(failure) + " \n " + std::string(probe));
+    }
+  }
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/async/task.hpp"
+#include "platform/clock.hpp"
+#include "platform/file_system.hpp"
+#include "platform/log.hpp"
+#include "platform/web_view_facility.hpp"
+
+namespace tallowmere {
+
+// The folder under the user's documents that every web-view window's engine stores its data in.
+inline constexpr std::string_view kWebDataFolderName = "Tallowmere WebView Data";
+
+inline constexpr int kDeleteAttempts = 5;
+
+// Clears what the engine keeps, then deletes the data folder, retrying a failed deletion.
+// Fails, naming the folder, when every attempt failed.
+Task<void> clearAllWebData(WebViewFacility& webViews, FileSystem& files, Clock& clock, Log& log,
+                           std::string dataFolder);
+
+}  // namespace tallowmere

@@ -1,0 +1,14 @@
+#include <stdexcept>
+
+#include "app/my_app_state.hpp"
+#include "webview/web_data_folder.hpp"
+
+namespace tallowmere {
+
+Task<std::string> MyAppState::_getWebViewPath() {
+  const std::optional<std::filesystem::path> documents = facilities_.folders.documentsFolder();
+  if (!documents) throw std::runtime_error("Unable to get application documents directory");
+  co_return (*documents / kWebDataFolderName).string();
+}
+
+}  // namespace tallowmere
