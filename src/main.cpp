@@ -4,7 +4,7 @@
 #include "app/args_message.hpp"
 #include "app/my_app.hpp"
 #include "platform/gtk/stdout_log.hpp"
-#include "platform/title_bar_hand_off.hpp"
+#include "titlebar/title_bar_hand_off.hpp"
 
 int main(int argc, char** argv) {
   using namespace tallowmere;

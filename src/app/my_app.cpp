@@ -11,7 +11,7 @@
 #include "platform/gtk/stdout_log.hpp"
 #include "platform/std_file_system.hpp"
 #include "platform/uncaught_error_report.hpp"
-#include "platform/web_view_loader.hpp"
+#include "platform/webkit/web_view_loader.hpp"
 
 namespace tallowmere {
 

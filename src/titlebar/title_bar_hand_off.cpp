@@ -1,4 +1,4 @@
-#include "platform/title_bar_hand_off.hpp"
+#include "titlebar/title_bar_hand_off.hpp"
 
 namespace tallowmere {
 

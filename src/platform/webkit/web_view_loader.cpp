@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "platform/web_view_loader.hpp"
+#include "platform/webkit/web_view_loader.hpp"
 
 namespace tallowmere {
 

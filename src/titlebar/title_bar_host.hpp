@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <memory>
+#include <string>
+
+namespace tallowmere {
+
+// What the title bar shows of its window's page.
+struct TitleBarState {
+  bool canGoBack = false;
+  bool canGoForward = false;
+  bool loading = false;
+  std::string title;
+  friend bool operator==(const TitleBarState&, const TitleBarState&) = default;
+};
+
+// What the title bar's buttons ask of the window.
+class TitleBarCommands {
+ public:
+  virtual ~TitleBarCommands() = default;
+  virtual void goBack() = 0;
+  virtual void goForward() = 0;
+  virtual void reload() = 0;
+  virtual void stopLoading() = 0;
+};
+
+// The web-view window's side of its title bar: fills the band with the bar that another
+// instance of this executable draws, and ends that instance when it goes away.
+class TitleBarHost {
+ public:
+  TitleBarHost(Gtk::Box& band, int height, TitleBarCommands& commands);
+  TitleBarHost(const TitleBarHost&) = delete;
+  TitleBarHost& operator=(const TitleBarHost&) = delete;
+  ~TitleBarHost();
+
+  void update(const TitleBarState& state);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tallowmere
