@@ -1,0 +1,189 @@
+"""Shared helpers for tests that run the real program under its own X server.
+
+Run with Debian's /usr/bin/python3 (python3-xlib, python3-pyatspi). Typical use:
+
+    with gui_harness.Xvfb() as xvfb, tempfile.TemporaryDirectory() as tmp:
+        env = gui_harness.fresh_environment(tmp, xvfb.display_name)
+        proc = subprocess.Popen([exe], env=env, stdout=subprocess.PIPE)
+        window = gui_harness.wait_for(lambda: gui_harness.mapped_windows_of(xvfb.connect(), proc.pid))
+        ...
+        gui_harness.close_window(xvfb.connect(), window[0])
+
+AT-SPI needs a session bus shared by the test and the program: call
+reexec_under_session_bus() first thing in the test script.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+from Xlib import X, Xatom, display as xdisplay, protocol
+
+_BUS_MARKER = "GUI_HARNESS_SESSION_BUS"
+
+
+class Xvfb:
+    """A private X server on a free display; -noreset keeps it alive between clients."""
+
+    def __init__(self, screen="1920x1080x24"):
+        self.screen = screen
+        self.process = None
+        self.display_name = None
+        self._connections = []
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-noreset", "-nolisten", "tcp", "-screen", "0", self.screen,
+             "-displayfd", str(write_end)],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not announce a display")
+        self.display_name = ":" + number
+        return self
+
+    def connect(self):
+        """An Xlib connection to this server, closed with it."""
+        connection = xdisplay.Display(self.display_name)
+        self._connections.append(connection)
+        return connection
+
+    def __exit__(self, *exc):
+        for connection in self._connections:
+            try:
+                connection.close()
+            except Exception:
+                pass
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        return False
+
+
+def fresh_environment(root, display_name):
+    """An environment with its own HOME and XDG folders under root, and a Documents folder.
+
+    GLib reports a documents folder only when user-dirs.dirs names one, so it is written here.
+    Returns the environment; the documents folder is root/home/Documents.
+    """
+    home = os.path.join(root, "home")
+    config = os.path.join(home, ".config")
+    runtime = os.path.join(root, "runtime")
+    for folder in (home, config, os.path.join(home, ".local", "share"),
+                   os.path.join(home, ".cache"), os.path.join(home, "Documents")):
+        os.makedirs(folder, exist_ok=True)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    os.chmod(runtime, 0o700)
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
+
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith("XDG_") and key not in ("WAYLAND_DISPLAY", "DISPLAY")}
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": config,
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_RUNTIME_DIR": runtime,
+        "DISPLAY": display_name,
+        "GDK_BACKEND": "x11",
+    })
+    return env
+
+
+def documents_folder(root):
+    return os.path.join(root, "home", "Documents")
+
+
+def wait_for(probe, timeout=20.0, interval=0.05):
+    """Polls probe until it returns something truthy; returns that, or None on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+def windows_of(connection, pid):
+    """Top-level windows whose _NET_WM_PID is pid (mapped or not)."""
+    pid_atom = connection.intern_atom("_NET_WM_PID")
+    found = []
+    root = connection.screen().root
+    for window in root.query_tree().children:
+        try:
+            prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
+        except Exception:
+            continue  # the window went away meanwhile
+        if prop is not None and len(prop.value) and prop.value[0] == pid:
+            found.append(window)
+    return found
+
+
+def mapped_windows_of(connection, pid):
+    """Top-level windows of the process that are mapped and viewable."""
+    mapped = []
+    for window in windows_of(connection, pid):
+        try:
+            if window.get_attributes().map_state == X.IsViewable:
+                mapped.append(window)
+        except Exception:
+            continue
+    return mapped
+
+
+def close_window(connection, window):
+    """The user's close: a WM_DELETE_WINDOW client message (not a destroy)."""
+    protocols = connection.intern_atom("WM_PROTOCOLS")
+    delete = connection.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(
+        window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    connection.sync()
+
+
+def reexec_under_session_bus():
+    """Re-runs this script inside dbus-run-session once, so AT-SPI has a private bus."""
+    if os.environ.get(_BUS_MARKER) == "1":
+        return
+    env = dict(os.environ, **{_BUS_MARKER: "1"})
+    os.execvpe("dbus-run-session",
+               ["dbus-run-session", "--", sys.executable] + sys.argv, env)
+
+
+def accessible_app_of(pid):
+    """The AT-SPI application of the process, or None."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def push_buttons(app, name):
+    """The push buttons under app whose accessible name is name."""
+    import pyatspi
+    return pyatspi.utils.findAllDescendants(
+        app, lambda node: node.getRoleName() == "push button" and node.name == name)
+
+
+def is_enabled(accessible):
+    """True when AT-SPI reports the control both SENSITIVE and ENABLED."""
+    import pyatspi
+    states = accessible.getState()
+    return states.contains(pyatspi.STATE_SENSITIVE) and states.contains(pyatspi.STATE_ENABLED)
