@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/standard_folders.hpp"
+
+namespace tallowmere::testing {
+
+class FakeStandardFolders final : public StandardFolders {
+ public:
+  std::optional<std::filesystem::path> documents;
+
+  std::optional<std::filesystem::path> documentsFolder() override { return documents; }
+};
+
+}  // namespace tallowmere::testing

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/web_view_facility.hpp"
+#include "support/fakes/call_journal.hpp"
+
+namespace tallowmere::testing {
+
+// Records every call in the journal ("create", "close #1", "runScript #2 <script>", ...) and
+// holds each answer until the test gives it. Queries of one kind are answered oldest first.
+class FakeWebViewFacility final : public WebViewFacility {
+ public:
+  explicit FakeWebViewFacility(CallJournal& journal) : journal_(journal) {}
+
+  Future<std::optional<bool>> available() override;
+  Future<WebViewHandle> create(WebViewWindowRequest request) override;
+  void close(WebViewHandle window) override;
+  Future<void> setApplicationName(WebViewHandle window, std::string name) override;
+  Future<void> navigate(WebViewHandle window, std::string url) override;
+  void addUrlRequestListener(WebViewHandle window, UrlRequestListener listener) override;
+  Future<void> closed(WebViewHandle window) override;
+  Future<std::optional<std::string>> runScript(WebViewHandle window, std::string script) override;
+  Future<void> clearEngineData(std::string dataFolder) override;
+
+  void answerAvailable(std::optional<bool> answer);
+  void failAvailable(const std::string& reason);
+  void answerCreate(WebViewHandle window);
+  void failCreate(const std::string& reason);
+  void answerScript(std::optional<std::string> result);
+  void failScript(const std::string& reason);
+  void answerClearEngineData();
+  void failClearEngineData(const std::string& reason);
+  // The window goes away, as after the user's close.
+  void windowClosed(WebViewHandle window);
+  // The engine reports that the window requests a URL.
+  void requestUrl(WebViewHandle window, const std::string& url);
+
+  // When set, setApplicationName and navigate answer with this failure; otherwise they
+  // succeed at once.
+  std::optional<std::string> failNotWaitedFor;
+
+  const std::vector<WebViewWindowRequest>& createRequests() const { return createRequests_; }
+  std::size_t pendingScripts() const { return scripts_.size(); }
+  std::size_t pendingCreates() const { return creates_.size(); }
+
+  static std::string describe(WebViewHandle window) { return "#" + std::to_string(window.id); }
+
+ private:
+  Future<void> notWaitedForAnswer();
+
+  CallJournal& journal_;
+  std::deque<Promise<std::optional<bool>>> availability_;
+  std::deque<Promise<WebViewHandle>> creates_;
+  std::deque<Promise<std::optional<std::string>>> scripts_;
+  std::deque<Promise<void>> clears_;
+  std::map<std::uint64_t, std::vector<Promise<void>>> closedWaiters_;
+  std::map<std::uint64_t, std::vector<UrlRequestListener>> listeners_;
+  std::vector<WebViewWindowRequest> createRequests_;
+};
+
+}  // namespace tallowmere::testing

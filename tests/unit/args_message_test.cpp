@@ -1,0 +1,33 @@
+#include "app/args_message.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tallowmere {
+namespace {
+
+struct ArgsCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+class ArgsMessageTest : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ArgsMessageTest, ListsTheArgumentsAsGiven) {
+  EXPECT_EQ(argsMessage(GetParam().args), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, ArgsMessageTest,
+    ::testing::Values(ArgsCase{{}, "args: []"}, ArgsCase{{"x"}, "args: [x]"},
+                      ArgsCase{{"a", "b"}, "args: [a, b]"}, ArgsCase{{""}, "args: []"},
+                      ArgsCase{{"", ""}, "args: [, ]"},
+                      ArgsCase{{"a b", "--help"}, "args: [a b, --help]"},
+                      // Bytes that are not UTF-8 pass through untouched.
+                      ArgsCase{{std::string("\xff\xfe", 2), std::string("a\x80", 2)},
+                               std::string("args: [\xff\xfe, a\x80]")}));
+
+}  // namespace
+}  // namespace tallowmere
