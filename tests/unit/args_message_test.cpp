@@ -9,6 +9,7 @@ namespace tallowmere {
 namespace {
 
 struct ArgsCase {
+  std::string name;
   std::vector<std::string> args;
   std::string message;
 };
@@ -21,13 +22,16 @@ TEST_P(ArgsMessageTest, ListsTheArgumentsAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entry, ArgsMessageTest,
-    ::testing::Values(ArgsCase{{}, "args: []"}, ArgsCase{{"x"}, "args: [x]"},
-                      ArgsCase{{"a", "b"}, "args: [a, b]"}, ArgsCase{{""}, "args: []"},
-                      ArgsCase{{"", ""}, "args: [, ]"},
-                      ArgsCase{{"a b", "--help"}, "args: [a b, --help]"},
+    ::testing::Values(ArgsCase{"None", {}, "args: []"}, ArgsCase{"One", {"x"}, "args: [x]"},
+                      ArgsCase{"Two", {"a", "b"}, "args: [a, b]"},
+                      ArgsCase{"OneEmpty", {""}, "args: []"},
+                      ArgsCase{"TwoEmpty", {"", ""}, "args: [, ]"},
+                      ArgsCase{"SpacesAndOptions", {"a b", "--help"}, "args: [a b, --help]"},
                       // Bytes that are not UTF-8 pass through untouched.
-                      ArgsCase{{std::string("\xff\xfe", 2), std::string("a\x80", 2)},
-                               std::string("args: [\xff\xfe, a\x80]")}));
+                      ArgsCase{"NotUtf8",
+                               {std::string("\xff\xfe", 2), std::string("a\x80", 2)},
+                               std::string("args: [\xff\xfe, a\x80]")}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tallowmere

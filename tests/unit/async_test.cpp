@@ -70,7 +70,11 @@ TEST_P(FutureAnswerTest, ErrorReachesTheWaiter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Async, FutureAnswerTest,
-                         ::testing::Values(AnswerComes::BeforeAwait, AnswerComes::AfterAwait));
+                         ::testing::Values(AnswerComes::BeforeAwait, AnswerComes::AfterAwait),
+                         [](const auto& info) {
+                           return info.param == AnswerComes::BeforeAwait ? "BeforeAwait"
+                                                                         : "AfterAwait";
+                         });
 
 TEST(Future, AbandonedPromiseFailsTheWaiter) {
   Reports reports;

@@ -53,7 +53,11 @@ TEST_P(StartUpOrderTest, EitherAnswerOrderFillsBothFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, StartUpOrderTest,
-                         ::testing::Values(FirstAnswer::Display, FirstAnswer::Availability));
+                         ::testing::Values(FirstAnswer::Display, FirstAnswer::Availability),
+                         [](const auto& info) {
+                           return info.param == FirstAnswer::Display ? "DisplayFirst"
+                                                                     : "AvailabilityFirst";
+                         });
 
 struct AvailabilityCase {
   std::optional<bool> answer;
@@ -79,7 +83,11 @@ TEST_P(AvailabilityTest, OnlyAnExactTrueEnablesTheOpenControls) {
 INSTANTIATE_TEST_SUITE_P(StartUp, AvailabilityTest,
                          ::testing::Values(AvailabilityCase{true, true},
                                            AvailabilityCase{false, false},
-                                           AvailabilityCase{std::nullopt, false}));
+                                           AvailabilityCase{std::nullopt, false}),
+                         [](const auto& info) -> std::string {
+                           if (!info.param.answer) return "Nothing";
+                           return *info.param.answer ? "True" : "False";
+                         });
 
 TEST(StartUp, FailingQueriesReachTheReportAndLeaveTheFieldsEmpty) {
   AppHarness app;
