@@ -1,17 +1,213 @@
 #include "titlebar/title_bar_host.hpp"
 
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtkmm/socket.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "platform/gtk/main_loop.hpp"
+#include "platform/uncaught_error_report.hpp"
+#include "titlebar/restart_budget.hpp"
+#include "titlebar/scoped_connection.hpp"
+#include "titlebar/seqpacket_channel.hpp"
+#include "titlebar/title_bar_process.hpp"
+#include "titlebar/title_bar_protocol.hpp"
+
 namespace tallowmere {
+namespace {
 
-// Placeholder until the bar is drawn by its own instance: the band stays empty.
-struct TitleBarHost::Impl {};
+constexpr std::size_t kMaxRestarts = 3;
+constexpr auto kRestartPeriod = std::chrono::seconds(10);
+constexpr auto kStateRetryDelay = std::chrono::milliseconds(50);
 
-TitleBarHost::TitleBarHost(Gtk::Box& band, int height, TitleBarCommands&)
-    : impl_(std::make_unique<Impl>()) {
+bool onX11() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
+// One running title-bar instance as the window sees it. Dropping it closes the channel, asks
+// the instance to end and leaves it to be reaped.
+class RunningBar {
+ public:
+  explicit RunningBar(StartedTitleBar started)
+      : pid_(started.pid), channel_(std::move(started.channel)) {}
+  RunningBar(const RunningBar&) = delete;
+  RunningBar& operator=(const RunningBar&) = delete;
+  ~RunningBar() {
+    channelWatch_.reset();
+    channel_.reset();
+    if (running_) {
+      exitWatch_.reset();
+      ::kill(pid_, SIGTERM);
+      // Nothing of the window is left to tell: only reap it.
+      g_child_watch_add(
+          pid_, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+    }
+  }
+
+  GPid pid() const { return pid_; }
+  int channel() const { return channel_.get(); }
+  bool plugged = false;
+
+  void watch(SourceGuard channelWatch, SourceGuard exitWatch) {
+    channelWatch_ = std::move(channelWatch);
+    exitWatch_ = std::move(exitWatch);
+  }
+  void channelClosed() {
+    channelWatch_.forget();
+    channel_.reset();
+    if (running_) ::kill(pid_, SIGTERM);
+  }
+  void exited() {
+    running_ = false;
+    exitWatch_.forget();
+    g_spawn_close_pid(pid_);
+  }
+
+ private:
+  GPid pid_;
+  bool running_ = true;  // not yet reaped, so the pid is still ours
+  UniqueFd channel_;
+  SourceGuard channelWatch_;
+  SourceGuard exitWatch_;
+};
+
+}  // namespace
+
+struct TitleBarHost::Impl {
+  Impl(Gtk::Box& band, int height, TitleBarCommands& commands)
+      : height(height), commands(commands) {
+    socket.set_size_request(-1, height);
+    band.pack_start(socket, Gtk::PACK_EXPAND_WIDGET);
+    socket.show();
+    // Keep the socket when a bar goes away, so that its successor can plug in.
+    plugRemoved = ScopedConnection(socket.signal_plug_removed().connect([] { return true; }));
+    realized = ScopedConnection(socket.signal_realize().connect([this] { plugPending(); }));
+    start();
+  }
+
+  void start() {
+    try {
+      bar.emplace(startTitleBarProcess(height));
+    } catch (...) {
+      reportUncaughtAsyncError(std::current_exception());
+      return;
+    }
+    SourceGuard channelWatch(g_unix_fd_add(
+        bar->channel(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+          return static_cast<Impl*>(self)->onChannel() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        this));
+    SourceGuard exitWatch(g_child_watch_add(
+        bar->pid(), [](GPid, gint, gpointer self) { static_cast<Impl*>(self)->onBarExited(); },
+        this));
+    bar->watch(std::move(channelWatch), std::move(exitWatch));
+    sendState();
+  }
+
+  void onBarExited() {
+    bar->exited();
+    bar.reset();
+    pendingPlug.reset();
+    stateRetry.reset();
+    if (restarts.tryRestart(RestartBudget::Clock::now())) start();
+  }
+
+  // False once the channel has closed.
+  bool onChannel() {
+    for (;;) {
+      auto received = receiveDatagram(bar->channel(), kMaxTitleBarMessageBytes);
+      switch (received.outcome) {
+        case ReceiveOutcome::Datagram:
+          if (const auto message = parseBarMessage(received.datagram)) dispatch(*message);
+          if (!bar || bar->channel() < 0) return false;
+          continue;
+        case ReceiveOutcome::Oversized:
+          continue;
+        case ReceiveOutcome::NothingYet:
+          return true;
+        case ReceiveOutcome::Closed:
+          bar->channelClosed();
+          return false;
+      }
+    }
+  }
+
+  void dispatch(const BarMessage& message) {
+    if (const auto* plug = std::get_if<PlugReady>(&message)) {
+      if (bar->plugged) return;  // one plug per instance
+      bar->plugged = true;
+      pendingPlug = plug->windowId;
+      plugPending();
+      return;
+    }
+    try {
+      switch (std::get<BarCommand>(message)) {
+        case BarCommand::Back:
+          commands.goBack();
+          break;
+        case BarCommand::Forward:
+          commands.goForward();
+          break;
+        case BarCommand::Reload:
+          commands.reload();
+          break;
+        case BarCommand::Stop:
+          commands.stopLoading();
+          break;
+      }
+    } catch (...) {
+      reportUncaughtAsyncError(std::current_exception());
+    }
+  }
+
+  void plugPending() {
+    if (!pendingPlug || !socket.get_realized()) return;
+    socket.add_id(static_cast<::Window>(*pendingPlug));
+    pendingPlug.reset();
+  }
+
+  void sendState() {
+    stateRetry.reset();
+    if (!bar || bar->channel() < 0) return;
+    if (sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock) {
+      // The bar is behind; the newest state is sent once it has room.
+      stateRetry = SourceGuard(callLater(kStateRetryDelay, [this] {
+        stateRetry.forget();
+        sendState();
+      }));
+    }
+  }
+
+  int height;
+  TitleBarCommands& commands;
+  Gtk::Socket socket;
+  TitleBarState state;
+  RestartBudget restarts{kMaxRestarts, kRestartPeriod};
+  std::optional<std::uint32_t> pendingPlug;
+  SourceGuard stateRetry;
+  std::optional<RunningBar> bar;
+  ScopedConnection plugRemoved;
+  ScopedConnection realized;
+};
+
+TitleBarHost::TitleBarHost(Gtk::Box& band, int height, TitleBarCommands& commands) {
   band.set_size_request(-1, height);
+  // XEmbed exists only on X11; elsewhere the band stays empty.
+  if (onX11()) impl_ = std::make_unique<Impl>(band, height, commands);
 }
 
 TitleBarHost::~TitleBarHost() = default;
 
-void TitleBarHost::update(const TitleBarState&) {}
+void TitleBarHost::update(const TitleBarState& state) {
+  if (!impl_ || impl_->state == state) return;
+  impl_->state = state;
+  impl_->sendState();
+}
 
 }  // namespace tallowmere

@@ -5,16 +5,9 @@
 #include <memory>
 #include <string>
 
-namespace tallowmere {
+#include "titlebar/title_bar_state.hpp"
 
-// What the title bar shows of its window's page.
-struct TitleBarState {
-  bool canGoBack = false;
-  bool canGoForward = false;
-  bool loading = false;
-  std::string title;
-  friend bool operator==(const TitleBarState&, const TitleBarState&) = default;
-};
+namespace tallowmere {
 
 // What the title bar's buttons ask of the window.
 class TitleBarCommands {

@@ -1,0 +1,36 @@
+#include "titlebar/seqpacket_channel.hpp"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace tallowmere {
+
+SendOutcome sendDatagram(int fd, std::string_view datagram) {
+  for (;;) {
+    const ssize_t sent = ::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return SendOutcome::Sent;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return SendOutcome::WouldBlock;
+    return SendOutcome::Closed;
+  }
+}
+
+Received receiveDatagram(int fd, std::size_t maxBytes) {
+  std::string buffer(maxBytes + 1, '\0');
+  for (;;) {
+    // MSG_TRUNC makes recv report the datagram's whole length, so an over-long one is seen.
+    const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (got > 0) {
+      if (static_cast<std::size_t>(got) > maxBytes) return {ReceiveOutcome::Oversized, {}};
+      buffer.resize(static_cast<std::size_t>(got));
+      return {ReceiveOutcome::Datagram, std::move(buffer)};
+    }
+    if (got == 0) return {ReceiveOutcome::Closed, {}};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveOutcome::NothingYet, {}};
+    return {ReceiveOutcome::Closed, {}};
+  }
+}
+
+}  // namespace tallowmere

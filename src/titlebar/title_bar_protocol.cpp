@@ -1,0 +1,119 @@
+#include "titlebar/title_bar_protocol.hpp"
+
+#include <glib.h>
+
+#include <charconv>
+#include <memory>
+
+namespace tallowmere {
+namespace {
+
+constexpr std::string_view kStatePrefix = "state ";
+constexpr std::string_view kPlugPrefix = "plug ";
+
+struct CommandWord {
+  BarCommand command;
+  std::string_view word;
+};
+constexpr CommandWord kCommandWords[] = {
+    {BarCommand::Back, "back"},
+    {BarCommand::Forward, "forward"},
+    {BarCommand::Reload, "reload"},
+    {BarCommand::Stop, "stop"},
+};
+
+std::optional<bool> parseFlag(char c) {
+  if (c == '0') return false;
+  if (c == '1') return true;
+  return std::nullopt;
+}
+
+bool isValidUtf8(std::string_view text) {
+  return g_utf8_validate_len(text.data(), text.size(), nullptr);
+}
+
+std::string validUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  const std::unique_ptr<gchar, decltype(&g_free)> fixed(
+      g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), &g_free);
+  return fixed.get();
+}
+
+// The longest prefix of valid UTF-8 that fits, so that no character is split.
+std::string_view cutAtCharacter(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t min,
+                                          std::uint64_t max) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  if (text.size() > 1 && text.front() == '0') return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<BarMessage> parseBarMessage(std::string_view datagram) {
+  for (const auto& [command, word] : kCommandWords) {
+    if (datagram == word) return BarMessage{command};
+  }
+  if (datagram.starts_with(kPlugPrefix)) {
+    const auto id = parseDecimal(datagram.substr(kPlugPrefix.size()), 1, UINT32_MAX);
+    if (id) return BarMessage{PlugReady{static_cast<std::uint32_t>(*id)}};
+  }
+  return std::nullopt;
+}
+
+std::string encodeBarMessage(const BarMessage& message) {
+  if (const auto* plug = std::get_if<PlugReady>(&message)) {
+    return std::string(kPlugPrefix) + std::to_string(plug->windowId);
+  }
+  const auto command = std::get<BarCommand>(message);
+  for (const auto& entry : kCommandWords) {
+    if (entry.command == command) return std::string(entry.word);
+  }
+  return {};
+}
+
+std::optional<TitleBarState> parseStateMessage(std::string_view datagram) {
+  // "state " then three flags, each followed by one space, then the title.
+  constexpr std::size_t kTitleStart = kStatePrefix.size() + 6;
+  if (datagram.size() > kMaxTitleBarMessageBytes || datagram.size() < kTitleStart ||
+      !datagram.starts_with(kStatePrefix)) {
+    return std::nullopt;
+  }
+  const std::string_view flags = datagram.substr(kStatePrefix.size(), 6);
+  if (flags[1] != ' ' || flags[3] != ' ' || flags[5] != ' ') return std::nullopt;
+  const auto back = parseFlag(flags[0]);
+  const auto forward = parseFlag(flags[2]);
+  const auto loading = parseFlag(flags[4]);
+  if (!back || !forward || !loading) return std::nullopt;
+  const std::string_view title = datagram.substr(kTitleStart);
+  if (title.find('\0') != std::string_view::npos || !isValidUtf8(title)) return std::nullopt;
+  return TitleBarState{*back, *forward, *loading, std::string(title)};
+}
+
+std::string encodeStateMessage(const TitleBarState& state) {
+  std::string message(kStatePrefix);
+  for (const bool flag : {state.canGoBack, state.canGoForward, state.loading}) {
+    message.push_back(flag ? '1' : '0');
+    message.push_back(' ');
+  }
+  std::string title = validUtf8(state.title);
+  // A NUL would end the title early wherever it is shown.
+  std::erase(title, '\0');
+  message.append(cutAtCharacter(title, kMaxTitleBarMessageBytes - message.size()));
+  return message;
+}
+
+}  // namespace tallowmere
