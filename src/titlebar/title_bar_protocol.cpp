@@ -109,9 +109,8 @@ std::string encodeStateMessage(const TitleBarState& state) {
     message.push_back(flag ? '1' : '0');
     message.push_back(' ');
   }
-  std::string title = validUtf8(state.title);
-  // A NUL would end the title early wherever it is shown.
-  std::erase(title, '\0');
+  // Invalid bytes, NUL among them, become replacement characters.
+  const std::string title = validUtf8(state.title);
   message.append(cutAtCharacter(title, kMaxTitleBarMessageBytes - message.size()));
   return message;
 }

@@ -1,0 +1,104 @@
+#include "titlebar/title_bar_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tallowmere {
+namespace {
+
+struct BarCase {
+  std::string datagram;
+  std::optional<BarMessage> expected;
+};
+
+class BarMessageParse : public testing::TestWithParam<BarCase> {};
+
+TEST_P(BarMessageParse, AcceptsOnlyKnownCommandsAndPlugIds) {
+  EXPECT_EQ(parseBarMessage(GetParam().datagram), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BarMessageParse,
+    testing::Values(BarCase{"back", BarCommand::Back}, BarCase{"forward", BarCommand::Forward},
+                    BarCase{"reload", BarCommand::Reload}, BarCase{"stop", BarCommand::Stop},
+                    BarCase{"plug 1", PlugReady{1}},
+                    BarCase{"plug 4294967295", PlugReady{4294967295U}}, BarCase{"", std::nullopt},
+                    BarCase{"back ", std::nullopt}, BarCase{"Back", std::nullopt},
+                    BarCase{"back\n", std::nullopt},
+                    BarCase{std::string("back\0", 5), std::nullopt}, BarCase{"close", std::nullopt},
+                    BarCase{"plug", std::nullopt}, BarCase{"plug ", std::nullopt},
+                    BarCase{"plug 0", std::nullopt}, BarCase{"plug 4294967296", std::nullopt},
+                    BarCase{"plug 99999999999999999999999", std::nullopt},
+                    BarCase{"plug 012", std::nullopt}, BarCase{"plug -1", std::nullopt},
+                    BarCase{"plug +1", std::nullopt}, BarCase{"plug 12 ", std::nullopt},
+                    BarCase{"plug 12x", std::nullopt}, BarCase{"plug  12", std::nullopt},
+                    BarCase{"plug 0x10", std::nullopt}));
+
+TEST(BarMessageEncode, EveryMessageParsesBackToItself) {
+  for (const BarMessage message : {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},
+                                   BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop},
+                                   BarMessage{PlugReady{1}}, BarMessage{PlugReady{0x1c00003}}}) {
+    EXPECT_EQ(parseBarMessage(encodeBarMessage(message)), message);
+  }
+}
+
+struct StateCase {
+  std::string datagram;
+  std::optional<TitleBarState> expected;
+};
+
+class StateMessageParse : public testing::TestWithParam<StateCase> {};
+
+TEST_P(StateMessageParse, AcceptsOnlyWellFormedStates) {
+  EXPECT_EQ(parseStateMessage(GetParam().datagram), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StateMessageParse,
+    testing::Values(
+        StateCase{"state 1 0 1 Landing", TitleBarState{true, false, true, "Landing"}},
+        StateCase{"state 0 1 0 ", TitleBarState{false, true, false, ""}},
+        StateCase{"state 0 0 0  two  spaces ", TitleBarState{false, false, false, " two  spaces "}},
+        StateCase{"state 0 0 0 Caf\xC3\xA9", TitleBarState{false, false, false, "Caf\xC3\xA9"}},
+        StateCase{"state 0 0 0", std::nullopt}, StateCase{"state 1 0 1", std::nullopt},
+        StateCase{"state 2 0 0 x", std::nullopt}, StateCase{"state 1 0 0x", std::nullopt},
+        StateCase{"state 10 0 0 x", std::nullopt}, StateCase{"state 1,0,0 x", std::nullopt},
+        StateCase{"State 1 0 0 x", std::nullopt}, StateCase{"back", std::nullopt},
+        StateCase{"", std::nullopt}, StateCase{"state 0 0 0 bad \xC3(", std::nullopt},
+        StateCase{std::string("state 0 0 0 a\0b", 15), std::nullopt},
+        StateCase{"state 0 0 0 " + std::string(4096 - 12, 'x'),
+                  TitleBarState{false, false, false, std::string(4096 - 12, 'x')}},
+        StateCase{"state 0 0 0 " + std::string(4096 - 11, 'x'), std::nullopt}));
+
+TEST(StateMessageEncode, AnyStateYieldsAMessageThatParses) {
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  std::string longTitle;
+  while (longTitle.size() < 5000) longTitle += euro;
+
+  struct Case {
+    TitleBarState state;
+    std::string shownTitle;
+  };
+  const Case cases[] = {
+      {{true, true, false, "Landing page"}, "Landing page"},
+      {{false, false, true, ""}, ""},
+      {{false, false, false, std::string("a\0b", 3)},
+       "a\xEF\xBF\xBD"
+       "b"},
+      {{false, false, false, "bad \xC3("}, "bad \xEF\xBF\xBD("},
+      // Cut to fit, and never inside a character.
+      {{false, false, false, longTitle}, longTitle.substr(0, (4096 - 12) / 3 * 3)},
+  };
+  for (const auto& [state, shownTitle] : cases) {
+    const auto parsed = parseStateMessage(encodeStateMessage(state));
+    ASSERT_TRUE(parsed) << state.title;
+    EXPECT_EQ(parsed->canGoBack, state.canGoBack);
+    EXPECT_EQ(parsed->canGoForward, state.canGoForward);
+    EXPECT_EQ(parsed->loading, state.loading);
+    EXPECT_EQ(parsed->title, shownTitle);
+  }
+}
+
+}  // namespace
+}  // namespace tallowmere
