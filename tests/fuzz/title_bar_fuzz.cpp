@@ -1,0 +1,53 @@
+// libFuzzer target for everything an instance reads from outside: its argument list (with the
+// descriptor checks) and the datagrams of both ends of the channel.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "titlebar/title_bar_protocol.hpp"
+#include "titlebar/title_bar_request.hpp"
+
+namespace {
+
+using namespace tallowmere;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::vector<std::string> splitOnNul(std::string_view input) {
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = input.find('\0', start);
+    args.emplace_back(input.substr(start, end - start));
+    if (end == std::string_view::npos) return args;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  // Whatever is accepted is in its one canonical form.
+  if (const auto message = parseBarMessage(input)) require(encodeBarMessage(*message) == input);
+  if (const auto state = parseStateMessage(input)) require(encodeStateMessage(*state) == input);
+  // Whatever title the page has, the window sends a state the bar accepts.
+  require(parseStateMessage(encodeStateMessage(TitleBarState{size % 2 == 0, size % 3 == 0,
+                                                             size % 5 == 0, std::string(input)}))
+              .has_value());
+
+  const auto args = splitOnNul(input);
+  if (const auto request = parseTitleBarArgs(args)) require(titleBarArgs(*request) == args);
+  // The descriptor checks only look: any number is safe to ask about.
+  if (const auto request = recogniseTitleBarRequest(args, ::getppid())) {
+    require(parseTitleBarArgs(args) == request);
+  }
+  return 0;
+}
