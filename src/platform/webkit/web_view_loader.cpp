@@ -1,37 +1,191 @@
-#include <stdexcept>
-
 #include "platform/webkit/web_view_loader.hpp"
+
+#include <gmodule.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/main_loop.hpp"
+#include "platform/webkit/module_entry.hpp"
 
 namespace tallowmere {
 
 namespace {
 
-// Answers that web views cannot be used; every other operation fails.
-class UnavailableWebViewFacility final : public WebViewFacility {
- public:
-  Future<std::optional<bool>> available() override { return Future<std::optional<bool>>::ready(false); }
-  Future<WebViewHandle> create(WebViewWindowRequest) override { return fail<WebViewHandle>(); }
-  void close(WebViewHandle) override {}
-  Future<void> setApplicationName(WebViewHandle, std::string) override { return fail<void>(); }
-  Future<void> navigate(WebViewHandle, std::string) override { return fail<void>(); }
-  void addUrlRequestListener(WebViewHandle, UrlRequestListener) override {}
-  Future<void> closed(WebViewHandle) override { return fail<void>(); }
-  Future<std::optional<std::string>> runScript(WebViewHandle, std::string) override {
-    return fail<std::optional<std::string>>();
+// Next to the running executable, never through a search path.
+std::string modulePath() {
+  char* target = g_file_read_link("/proc/self/exe", nullptr);
+  if (target == nullptr) return {};
+  char* folder = g_path_get_dirname(target);
+  char* path = g_build_filename(folder, kWebKitModuleFile, nullptr);
+  std::string result = path;
+  g_free(path);
+  g_free(folder);
+  g_free(target);
+  return result;
+}
+
+// Loads the engine module; the engine's types cannot be unregistered, so it stays resident.
+std::unique_ptr<WebViewFacility> loadWebKitModule() {
+  const std::string path = modulePath();
+  GModule* module = path.empty() ? nullptr : g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
+  if (module == nullptr) {
+    g_printerr("Web views are unavailable: %s\n", g_module_error());
+    return nullptr;
   }
-  Future<void> clearEngineData(std::string) override { return Future<void>::ready(); }
+  gpointer symbol = nullptr;
+  if (!g_module_symbol(module, kWebKitFactorySymbol, &symbol) || symbol == nullptr) {
+    g_printerr("Web views are unavailable: %s\n", g_module_error());
+    g_module_close(module);
+    return nullptr;
+  }
+  g_module_make_resident(module);
+  std::unique_ptr<WebViewFacility> facility;
+  reinterpret_cast<WebKitFactory>(symbol)(&facility);
+  return facility;
+}
+
+// Forwards to the engine module, which it loads only when first asked whether web views can be
+// used, after the main window's first draw, so the engine stays off the start path.
+class WebViewLoader final : public WebViewFacility {
+ public:
+  Future<std::optional<bool>> available() override {
+    if (loaded_) return engine_ ? engine_->available() : Future<std::optional<bool>>::ready(false);
+    auto [future, promise] = makePromise<std::optional<bool>>();
+    waiters_.push_back(std::move(promise));
+    if (!loadSource_) schedule(std::chrono::milliseconds(0));
+    return std::move(future);
+  }
+
+  Future<WebViewHandle> create(WebViewWindowRequest request) override {
+    if (!engine_) return fail<WebViewHandle>();
+    return engine_->create(std::move(request));
+  }
+  void close(WebViewHandle window) override {
+    if (engine_) engine_->close(window);
+  }
+  Future<void> setApplicationName(WebViewHandle window, std::string name) override {
+    if (!engine_) return fail<void>();
+    return engine_->setApplicationName(window, std::move(name));
+  }
+  Future<void> navigate(WebViewHandle window, std::string url) override {
+    if (!engine_) return fail<void>();
+    return engine_->navigate(window, std::move(url));
+  }
+  void addUrlRequestListener(WebViewHandle window, UrlRequestListener listener) override {
+    if (engine_) engine_->addUrlRequestListener(window, std::move(listener));
+  }
+  Future<void> closed(WebViewHandle window) override {
+    if (!engine_) return fail<void>();
+    return engine_->closed(window);
+  }
+  Future<std::optional<std::string>> runScript(WebViewHandle window, std::string script) override {
+    if (!engine_) return fail<std::optional<std::string>>();
+    return engine_->runScript(window, std::move(script));
+  }
+  Future<void> clearEngineData(std::string dataFolder) override {
+    // Without the engine loaded nothing of it runs, so it keeps nothing outside the folder.
+    if (!engine_) return Future<void>::ready();
+    return engine_->clearEngineData(std::move(dataFolder));
+  }
 
  private:
   template <typename T>
   static Future<T> fail() {
-    return Future<T>::failed(std::make_exception_ptr(std::runtime_error("Web views are not available")));
+    return Future<T>::failed(
+        std::make_exception_ptr(std::runtime_error("Web views are not available")));
   }
+
+  // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
+  // fall idle before the window is even mapped: wait for a mapped window, then one more idle.
+  void schedule(std::chrono::milliseconds delay) {
+    auto step = [](gpointer self) -> gboolean {
+      auto* loader = static_cast<WebViewLoader*>(self);
+      loader->loadSource_->forget();
+      switch (loader->screenState()) {
+        case ScreenState::NothingShown:
+          loader->load();
+          break;
+        case ScreenState::NotYetMapped:
+          loader->schedule(std::chrono::milliseconds(20));
+          break;
+        case ScreenState::Mapped:
+          if (loader->mappedIdles_++ == 0) {
+            loader->schedule(std::chrono::milliseconds(0));
+          } else {
+            loader->load();
+          }
+          break;
+      }
+      return G_SOURCE_REMOVE;
+    };
+    const guint id = delay.count() == 0
+                         ? g_idle_add_full(G_PRIORITY_LOW, step, this, nullptr)
+                         : g_timeout_add_full(G_PRIORITY_LOW, static_cast<guint>(delay.count()),
+                                              step, this, nullptr);
+    loadSource_.emplace(id);
+  }
+
+  enum class ScreenState { NothingShown, NotYetMapped, Mapped };
+
+  static ScreenState screenState() {
+    GList* windows = gtk_window_list_toplevels();
+    ScreenState state = ScreenState::NothingShown;
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      GtkWidget* widget = GTK_WIDGET(item->data);
+      if (!gtk_widget_get_visible(widget)) continue;
+      if (gtk_widget_get_mapped(widget)) {
+        state = ScreenState::Mapped;
+        break;
+      }
+      state = ScreenState::NotYetMapped;
+    }
+    g_list_free(windows);
+    return state;
+  }
+
+  void load() {
+    engine_ = loadWebKitModule();
+    loaded_ = true;
+    std::vector<Promise<std::optional<bool>>> waiters = std::move(waiters_);
+    waiters_.clear();
+    for (auto& waiter : waiters) {
+      if (!engine_) {
+        waiter.setValue(false);
+        continue;
+      }
+      answerFrom(engine_->available(), std::move(waiter));
+    }
+  }
+
+  static void answerFrom(Future<std::optional<bool>> answer, Promise<std::optional<bool>> waiter) {
+    // The engine answers at once; anything else is a fault of the module.
+    if (!answer.isReady()) {
+      waiter.setError(std::make_exception_ptr(
+          std::runtime_error("The web-view engine did not answer whether it is available")));
+      return;
+    }
+    try {
+      waiter.setValue(answer.await_resume());
+    } catch (...) {
+      waiter.setError(std::current_exception());
+    }
+  }
+
+  bool loaded_ = false;
+  int mappedIdles_ = 0;
+  std::unique_ptr<WebViewFacility> engine_;
+  std::vector<Promise<std::optional<bool>>> waiters_;
+  std::optional<SourceGuard> loadSource_;
 };
 
 }  // namespace
 
 std::unique_ptr<WebViewFacility> makeWebViewFacility() {
-  return std::make_unique<UnavailableWebViewFacility>();
+  return std::make_unique<WebViewLoader>();
 }
 
 }  // namespace tallowmere

@@ -1,0 +1,28 @@
+#include "platform/webkit/browser_keys.hpp"
+
+namespace tallowmere {
+
+BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state) {
+  // Lock keys and the like must not hide a shortcut.
+  const unsigned modifiers =
+      state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  switch (keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return modifiers == GDK_MOD1_MASK ? BrowserKeyCommand::Back : BrowserKeyCommand::None;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return modifiers == GDK_MOD1_MASK ? BrowserKeyCommand::Forward : BrowserKeyCommand::None;
+    case GDK_KEY_F5:
+      return modifiers == 0 ? BrowserKeyCommand::Reload : BrowserKeyCommand::None;
+    case GDK_KEY_r:
+    case GDK_KEY_R:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Reload : BrowserKeyCommand::None;
+    case GDK_KEY_Escape:
+      return modifiers == 0 ? BrowserKeyCommand::Stop : BrowserKeyCommand::None;
+    default:
+      return BrowserKeyCommand::None;
+  }
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,53 @@
+#include "platform/webkit/engine_context.hpp"
+
+#include <memory>
+#include <stdexcept>
+
+namespace tallowmere {
+
+namespace {
+
+struct ClearCall {
+  Promise<void> promise;
+  // The context may be dropped meanwhile; the engine needs it until the clear has finished.
+  GObjectRef<WebKitWebContext> context;
+};
+
+void clearFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ClearCall> call(static_cast<ClearCall*>(data));
+  GErrorOwner error;
+  if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                               &error.error)) {
+    call->promise.setValue();
+  } else {
+    call->promise.setError(std::make_exception_ptr(
+        std::runtime_error(std::string("Clearing the web data failed: ") + error.error->message)));
+  }
+}
+
+}  // namespace
+
+EngineContext::EngineContext(const std::string& dataFolder) {
+  const std::string cacheFolder = dataFolder + "/cache";
+  dataManager_ = GObjectRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataFolder.c_str(),
+                   "base-cache-directory", cacheFolder.c_str(), nullptr)));
+  context_ = GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+  // Without persistent storage the cookie jar lives in memory only.
+  const std::string cookies = dataFolder + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(dataManager_.get()), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+}
+
+Future<void> EngineContext::clear() {
+  auto [future, promise] = makePromise<void>();
+  auto call = std::make_unique<ClearCall>(
+      ClearCall{std::move(promise), GObjectRef<WebKitWebContext>::share(context_.get())});
+  webkit_website_data_manager_clear(dataManager_.get(), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+                                    clearFinished, call.release());
+  return std::move(future);
+}
+
+}  // namespace tallowmere

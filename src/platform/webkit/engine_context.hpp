@@ -1,0 +1,28 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/async/future.hpp"
+#include "platform/webkit/gobject_ref.hpp"
+
+namespace tallowmere {
+
+// The engine's context for one data folder: every window that names the folder shares it, and
+// all its persistent data, cookies and cache live inside that folder.
+class EngineContext {
+ public:
+  explicit EngineContext(const std::string& dataFolder);
+
+  WebKitWebContext* context() const { return context_.get(); }
+
+  // Clears every kind of data the engine keeps, for all time; completes when it has finished.
+  Future<void> clear();
+
+ private:
+  GObjectRef<WebKitWebsiteDataManager> dataManager_;
+  GObjectRef<WebKitWebContext> context_;
+};
+
+}  // namespace tallowmere

@@ -1,0 +1,150 @@
+// Runs scripts through the WebKit facility against real windows and a real page, and prints
+// one line per case: "<case>\t<answer>", "<case>\tnone" or "<case>\terror: <message>".
+// Usage: webkit_script_driver <origin> <data folder>, e.g. https://tallowmere.example /tmp/d
+
+#include <gtk/gtk.h>
+#include <gtkmm/application.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/async/task_scope.hpp"
+#include "platform/gtk/main_loop.hpp"
+#include "platform/uncaught_error_report.hpp"
+#include "platform/webkit/webkit_facility.hpp"
+#include "titlebar/title_bar_hand_off.hpp"
+#include "user_close.hpp"
+
+namespace tallowmere {
+namespace {
+
+Future<void> sleepFor(std::chrono::milliseconds delay) {
+  auto [future, promise] = makePromise<void>();
+  auto shared = std::make_shared<Promise<void>>(std::move(promise));
+  callLater(delay, [shared] { shared->setValue(); });
+  return std::move(future);
+}
+
+void print(const std::string& name, const std::string& text) {
+  std::cout << name << '\t' << text << std::endl;
+}
+
+Task<void> report(WebKitFacility& facility, WebViewHandle window, std::string name,
+                  std::string script) {
+  try {
+    auto answer = co_await facility.runScript(window, std::move(script));
+    print(name, answer ? *answer : "none");
+  } catch (const std::exception& e) {
+    print(name, std::string("error: ") + e.what());
+  }
+}
+
+Task<WebViewHandle> openPage(WebKitFacility& facility, const std::string& title,
+                             const std::string& folder, const std::string& url) {
+  WebViewWindowRequest request{
+      .width = 640, .height = 480, .title = title, .titleBarHeight = 40, .dataFolder = folder};
+  WebViewHandle window = co_await facility.create(request);
+  co_await facility.setApplicationName(window, " Tallowmere/1.0.0");
+  co_await facility.navigate(window, url);
+  co_return window;
+}
+
+Task<void> waitForTitle(WebKitFacility& facility, WebViewHandle window, std::string title) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    try {
+      if (co_await facility.runScript(window, "document.title") == title) co_return;
+    } catch (const std::exception&) {
+    }
+    co_await sleepFor(std::chrono::milliseconds(100));
+  }
+}
+
+struct Case {
+  const char* name;
+  const char* script;
+};
+
+constexpr std::array kValueCases = {
+    Case{"string", "'plain text'"},
+    Case{"number", "1 + 1"},
+    Case{"object", "({a: [1, 'b'], c: null})"},
+    Case{"undefined", "undefined"},
+    Case{"null", "null"},
+    Case{"function", "(function named() {})"},
+    Case{"symbol", "Symbol('s')"},
+    Case{"cyclic", "(() => { const o = {}; o.self = o; return o; })()"},
+    Case{"bigint", "10n"},
+    Case{"dom-node", "document.body"},
+    Case{"syntax-error", "1 +"},
+    Case{"thrown-error", "throw new Error('boom')"},
+    Case{"after-errors", "'still running'"},
+};
+
+Task<void> run(WebKitFacility& facility, std::string origin, std::string folder, GMainLoop* loop) {
+  print("available", (co_await facility.available()).value_or(false) ? "true" : "false");
+
+  WebViewHandle page = co_await openPage(facility, "Values", folder, origin + "/landing.html");
+  co_await waitForTitle(facility, page, "Tallowmere landing");
+  for (const Case& c : kValueCases) co_await report(facility, page, c.name, c.script);
+
+  // The user closes a window while a script runs in it, then a probe goes to the closed one.
+  WebViewHandle closing = co_await openPage(facility, "Closing", folder, origin + "/landing.html");
+  co_await waitForTitle(facility, closing, "Tallowmere landing");
+  auto pending = facility.runScript(closing, "while (true) {}");
+  co_await sleepFor(std::chrono::milliseconds(300));
+  sendUserClose("Closing");
+  try {
+    auto answer = co_await std::move(pending);
+    print("closed-while-running", answer.value_or("none"));
+  } catch (const std::exception& e) {
+    print("closed-while-running", std::string("error: ") + e.what());
+  }
+  co_await facility.closed(closing);
+  print("closed", "yes");
+  co_await report(facility, closing, "after-close", "1 + 1");
+
+  // A page stuck in an endless loop: the engine reports it unresponsive.
+  WebViewHandle stuck = co_await openPage(facility, "Stuck", folder, origin + "/landing.html");
+  co_await waitForTitle(facility, stuck, "Tallowmere landing");
+  co_await report(facility, stuck, "endless-loop", "while (true) {}");
+  co_await report(facility, stuck, "after-endless-loop", "1 + 1");
+  facility.close(stuck);
+
+  g_main_loop_quit(loop);
+}
+
+}  // namespace
+}  // namespace tallowmere
+
+int main(int argc, char** argv) {
+  using namespace tallowmere;
+  // Title bars are drawn by another instance of the running executable: this one.
+  if (offerTitleBarHandOff(std::vector<std::string>(argv + 1, argv + argc))) return 0;
+  if (argc != 3) {
+    std::cerr << "usage: " << argv[0] << " <origin> <data folder>\n";
+    return 2;
+  }
+  gdk_set_allowed_backends("x11");
+  gtk_init(&argc, &argv);
+  // Sets up gtkmm, which the windows use; the driver runs its own loop.
+  auto application =
+      Gtk::Application::create("org.tallowmere.WebKitScriptDriver", Gio::APPLICATION_NON_UNIQUE);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int status = 0;
+  {
+    WebKitFacility facility;
+    TaskScope tasks([&status](std::exception_ptr error) {
+      std::cerr << "driver failed: " << describeError(error) << "\n";
+      status = 1;
+    });
+    tasks.spawn(run(facility, argv[1], argv[2], loop));
+    g_main_loop_run(loop);
+  }
+  g_main_loop_unref(loop);
+  return status;
+}
