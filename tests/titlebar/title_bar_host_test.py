@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""The title bar's host and its instance, with a stand-in window, under a private X server.
+
+The stand-in window (title_bar_test_host) hosts the bar like the web-view window does and logs
+the commands it receives; lines on its standard input push states. Checks: one instance with a
+whole args line; the buttons are reachable through AT-SPI in the window and follow the pushed
+state; pointer clicks reach the window as commands; a killed instance is reaped and replaced,
+at most 3 times in quick succession, and the window goes on; dropping the host ends the
+instance; killing the window's process ends the instance too.
+
+Usage: title_bar_host_test.py <path of title_bar_test_host>
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, HERE)
+import gui_harness  # noqa: E402
+from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_of,  # noqa: E402
+                              click, exists, is_running, wait_enabled)
+
+GONE_TIMEOUT = 5
+
+
+class Host:
+    def __init__(self, executable, env, root):
+        self.log = Log(os.path.join(root, "stdout-%d" % time.monotonic_ns()))
+        with open(self.log.path, "wb") as out:
+            self.process = subprocess.Popen([executable], env=env, stdin=subprocess.PIPE,
+                                            stdout=out)
+
+    def send(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def bars(self):
+        return children_of(self.process.pid)
+
+    def wait_for_one_bar(self, other_than=()):
+        found = gui_harness.wait_for(
+            lambda: [p for p in self.bars() if p not in other_than] or None, timeout=20)
+        return found[0] if found and len(found) == 1 else None
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+def check_buttons_and_commands(checks, host, env):
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    if not checks.expect(app is not None, "the window is on the accessibility bus"):
+        return
+    back = bar_button(app, "Back")
+    forward = bar_button(app, "Forward")
+    reload = bar_button(app, "Reload")
+    if not checks.expect(back and forward and reload,
+                         "Back, Forward and Reload are found in the window through AT-SPI"):
+        return
+    checks.expect(not gui_harness.is_enabled(back) and not gui_harness.is_enabled(forward),
+                  "back and forward start disabled")
+
+    host.send("state 1 0 0 Second page")
+    checks.expect(wait_enabled(app, "Back", True) and wait_enabled(app, "Forward", False),
+                  "back follows the page's history, forward stays disabled")
+    click(env, bar_button(app, "Back"))
+    checks.expect(host.log.wait_for_count(b"command: back", 1), "a click on back reaches the window")
+
+    host.send("state 1 1 1 Slow page")
+    stop = bar_button(app, "Stop")
+    checks.expect(stop is not None and not gui_harness.push_buttons(app, "Reload"),
+                  "while loading the third button is Stop")
+    checks.expect(wait_enabled(app, "Forward", True), "forward follows the page's history")
+    if stop is not None:
+        click(env, stop)
+        checks.expect(host.log.wait_for_count(b"command: stop", 1),
+                      "a click on stop reaches the window")
+
+    host.send("state 0 1 0 Slow page")
+    reload = bar_button(app, "Reload")
+    checks.expect(reload is not None and wait_enabled(app, "Back", False),
+                  "once loaded the third button is Reload again")
+    if reload is not None:
+        click(env, reload)
+        checks.expect(host.log.wait_for_count(b"command: reload", 1),
+                      "a click on reload reaches the window")
+    click(env, bar_button(app, "Forward"))
+    checks.expect(host.log.wait_for_count(b"command: forward", 1),
+                  "a click on forward reaches the window")
+    # The disabled back button sends nothing.
+    click(env, bar_button(app, "Back"))
+    time.sleep(0.3)
+    checks.expect(host.log.count(b"command: back") == 1, "a disabled back sends nothing")
+
+
+def check_restarts(checks, host):
+    bar = host.wait_for_one_bar()
+    for round_number in range(1, 4):
+        os.kill(bar, signal.SIGKILL)
+        successor = host.wait_for_one_bar(other_than=(bar,))
+        checks.expect(successor is not None and gui_harness.wait_for(
+            lambda: not exists(bar), timeout=GONE_TIMEOUT),
+            "killed instance %d is reaped and replaced" % round_number)
+        if successor is None:
+            return
+        checks.expect(host.log.wait_for_count(BAR_ARGS_LINE, round_number + 1),
+                      "its successor logs its args line")
+        if round_number == 1:
+            app = gui_harness.accessible_app_of(host.process.pid)
+            checks.expect(wait_enabled(app, "Forward", True) and wait_enabled(app, "Back", False),
+                          "the successor is embedded and shows the page's current state")
+        bar = successor
+    os.kill(bar, signal.SIGKILL)
+    time.sleep(1.5)
+    checks.expect(not host.bars() and not exists(bar),
+                  "a fourth death within 10 s is reaped but not replaced")
+    host.send("state 1 1 1 Still here")
+    time.sleep(0.3)
+    checks.expect(host.process.poll() is None, "the window goes on without its bar")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    gui_harness.reexec_under_session_bus()
+    executable = sys.argv[1]
+    checks = Checks()
+    with gui_harness.Xvfb(screen="1024x768x24") as xvfb, \
+            tempfile.TemporaryDirectory(prefix="tallowmere-titlebar-") as root:
+        env = gui_harness.fresh_environment(root, xvfb.display_name)
+
+        host = Host(executable, env, root)
+        try:
+            bar = host.wait_for_one_bar()
+            checks.expect(bar is not None, "the window starts one title-bar instance")
+            checks.expect(host.log.wait_for_count(BAR_ARGS_LINE, 1) and
+                          host.log.count(BAR_ARGS_LINE) == 1 and host.log.lines()[0] == b"args: []",
+                          "the instance's args line appears whole, once")
+            check_buttons_and_commands(checks, host, env)
+            check_restarts(checks, host)
+        finally:
+            host.end()
+
+        host = Host(executable, env, root)
+        try:
+            bar = host.wait_for_one_bar()
+            host.send("close")
+            checks.expect(bar is not None and gui_harness.wait_for(
+                lambda: not exists(bar), timeout=GONE_TIMEOUT),
+                "dropping the host ends the instance and reaps it")
+            checks.expect(host.process.poll() is None and not host.bars(),
+                          "the window stays, with no instance")
+        finally:
+            host.end()
+
+        host = Host(executable, env, root)
+        try:
+            bar = host.wait_for_one_bar()
+            host.process.kill()
+            host.process.wait()
+            checks.expect(bar is not None and gui_harness.wait_for(
+                lambda: not is_running(bar), timeout=GONE_TIMEOUT),
+                "killing the window's process with SIGKILL ends the instance")
+        finally:
+            host.end()
+
+    print("%d failed" % checks.failures)
+    sys.exit(1 if checks.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
