@@ -53,6 +53,13 @@ TEST_F(ClearTest, WithoutAFolderItOnlyClearsTheEngineThenCompletes) {
   EXPECT_FALSE(fs::exists(dataFolder()));
 }
 
+TEST_F(ClearTest, APressBeforeTheAvailabilityAnswerStillClears) {
+  ASSERT_FALSE(app.state._webViewAvailable);
+  app.state.clearAllPressed();
+  app.webViews.answerClearEngineData();
+  EXPECT_THAT(app.log.messages(), ElementsAre("Clear complete"));
+}
+
 TEST_F(ClearTest, RemovesTheFolderWithEverythingInIt) {
   fs::create_directories(dataFolder() / "Cache" / "deep");
   writeFile(dataFolder() / "Cache" / "deep" / "entry", "cached");
