@@ -82,16 +82,18 @@ def wait_enabled(app, name, enabled, timeout=20):
     return gui_harness.wait_for(probe, timeout=timeout)
 
 
+def click_at(env, x, y):
+    """A real pointer click (XTest) at (x, y) of the screen."""
+    # The pointer first leaves, since waiting for a move to where it already is never ends.
+    subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x), str(y),
+                    "click", "1"], env=env, check=True)
+
+
 def click(env, accessible):
-    """A real pointer click (XTest) at the middle of the control."""
+    """A real pointer click at the middle of the control."""
     import pyatspi
     extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x = extents.x + extents.width // 2
-    y = extents.y + extents.height // 2
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
-                   env=env, check=True)
-    # Move away so the next click on the same place is a fresh one.
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y + 200)], env=env, check=True)
+    click_at(env, extents.x + extents.width // 2, extents.y + extents.height // 2)
 
 
 class Checks:
