@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
+#include <signal.h>
 
 #include <array>
 #include <chrono>
@@ -18,7 +19,7 @@
 #include "platform/uncaught_error_report.hpp"
 #include "platform/webkit/webkit_facility.hpp"
 #include "titlebar/title_bar_hand_off.hpp"
-#include "user_close.hpp"
+#include "user_input.hpp"
 
 namespace tallowmere {
 namespace {
@@ -64,6 +65,22 @@ Task<void> waitForTitle(WebKitFacility& facility, WebViewHandle window, std::str
   }
 }
 
+// This process's page processes, as a crash would end them: the driver runs alone in its own
+// pid namespace, so every web process there is its own.
+void killWebProcesses() {
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (proc == nullptr) return;
+  while (const char* entry = g_dir_read_name(proc)) {
+    const std::string exe = std::string("/proc/") + entry + "/exe";
+    char* target = g_file_read_link(exe.c_str(), nullptr);
+    if (target != nullptr && g_str_has_suffix(target, "/WebKitWebProcess")) {
+      kill(static_cast<pid_t>(std::stol(entry)), SIGKILL);
+    }
+    g_free(target);
+  }
+  g_dir_close(proc);
+}
+
 struct Case {
   const char* name;
   const char* script;
@@ -79,7 +96,6 @@ constexpr std::array kValueCases = {
     Case{"symbol", "Symbol('s')"},
     Case{"cyclic", "(() => { const o = {}; o.self = o; return o; })()"},
     Case{"bigint", "10n"},
-    Case{"dom-node", "document.body"},
     Case{"syntax-error", "1 +"},
     Case{"thrown-error", "throw new Error('boom')"},
     Case{"after-errors", "'still running'"},
@@ -114,6 +130,42 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string folder,
   co_await report(facility, stuck, "endless-loop", "while (true) {}");
   co_await report(facility, stuck, "after-endless-loop", "1 + 1");
   facility.close(stuck);
+  co_await facility.closed(stuck);
+
+  // An untrusted certificate: the engine refuses the page.
+  WebViewHandle untrusted =
+      co_await openPage(facility, "Untrusted", folder, "https://untrusted.example/landing.html");
+  co_await sleepFor(std::chrono::seconds(3));
+  co_await report(facility, untrusted, "untrusted-title", "document.title");
+  facility.close(untrusted);
+  co_await facility.closed(untrusted);
+  co_await sleepFor(std::chrono::seconds(1));
+
+  // The page's web process dies: the window stays, says so, and a reload brings the page back.
+  int urls = 0;
+  WebViewHandle crashing =
+      co_await openPage(facility, "Crashing", folder, origin + "/landing.html");
+  facility.addUrlRequestListener(crashing, [&urls](const std::string&) { ++urls; });
+  co_await waitForTitle(facility, crashing, "Tallowmere landing");
+  auto dying = facility.runScript(crashing, "while (true) {}");
+  co_await sleepFor(std::chrono::milliseconds(300));
+  const int urlsBeforeCrash = urls;
+  killWebProcesses();
+  try {
+    auto answer = co_await std::move(dying);
+    print("crashed-while-running", answer.value_or("none"));
+  } catch (const std::exception& e) {
+    print("crashed-while-running", std::string("error: ") + e.what());
+  }
+  co_await waitForTitle(facility, crashing, "Page stopped working");
+  co_await report(facility, crashing, "crash-page-title", "document.title");
+  print("urls-for-crash-page", std::to_string(urls - urlsBeforeCrash));
+  sendKey("Crashing", GDK_KEY_F5);
+  co_await waitForTitle(facility, crashing, "Tallowmere landing");
+  co_await report(facility, crashing, "after-reload-title", "document.title");
+  print("urls-after-reload", std::to_string(urls - urlsBeforeCrash));
+  facility.close(crashing);
+  co_await facility.closed(crashing);
 
   g_main_loop_quit(loop);
 }

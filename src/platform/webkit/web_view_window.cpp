@@ -185,7 +185,12 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
         // Already answered when the window closed or the page went away.
         if (!promise.pending()) return;
         if (!value) {
-          promise.setError(std::make_exception_ptr(std::runtime_error(error.error->message)));
+          // When the page's process dies the engine fails the script before it reports the
+          // death; a turn later the window has answered with the reason.
+          callLater(std::chrono::milliseconds(0), [pending = std::move(*call),
+                                                   message = std::string(error.error->message)] {
+            pending->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
+          });
           return;
         }
         ScriptAnswer answer;

@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""The real program opens the landing page through the WebKit facility.
+
+Checks the six probe results, that the "url: " lines are exactly what the server recorded
+(every request carrying the application name), that a user's close logs "on close" once and
+ends the processes that served the window, and that title-bar instances never load the engine.
+
+Usage: test_landing_app.py <tallowmere executable> <work folder>
+"""
+
+import json
+import os
+import shutil
+import sys
+
+import webkit_session as ws
+from webkit_session import check
+
+SITE = os.path.join(ws.SUPPORT, "landing", "site")
+
+
+def probe_results(lines):
+    return [line for line in lines if line.startswith("evaluateJavaScript")]
+
+
+def inside(exe, work):
+    from Xlib import display
+    ws.gui_harness.reexec_under_session_bus()
+    connection = display.Display()
+    app = ws.App(exe, work, "tallowmere")
+    app.press("Open WebView")
+
+    probes = app.wait_for_lines(lambda lines: len(probe_results(lines)) >= 6 and lines)
+    check(probes, "the six probes were not logged")
+    lines = app.lines()
+    results = probe_results(lines)
+    print("\n".join(results), flush=True)
+    if len(results) == 6:
+        check(results[0] == "evaluateJavaScript: null", "probe 1: " + results[0])
+        prefix = "evaluateJavaScript: "
+        try:
+            value = json.loads(results[1][len(prefix):])
+            check(value.get("name") == "test", "probe 2 name: " + results[1])
+            check(value.get("user_agent", "").endswith(ws.APP_NAME), "probe 2 UA: " + results[1])
+        except ValueError:
+            check(False, "probe 2 is not JSON: " + results[1])
+        check(results[2:] == [prefix + "2", prefix + "null", prefix + "2", prefix + "test"],
+              "probes 3-6: " + repr(results[2:]))
+
+    # What the window requested is exactly what the server saw, application name and all.
+    records = ws.access_log(work)
+    check(records, "the server saw no request")
+    served = sorted(ws.ORIGIN + uri for host, _, uri, _ in records)
+    logged = sorted(line[len("url: "):] for line in lines if line.startswith("url: "))
+    check(logged == served, f"url lines {logged} != server's record {served}")
+    for host, _, uri, agent in records:
+        check(agent.endswith(ws.APP_NAME), f"{uri} was requested with user agent '{agent}'")
+        check(host == "tallowmere.example", f"unexpected host {host}")
+
+    # The engine stays out of title-bar instances.
+    for pid, path in ws.processes().items():
+        if pid != app.process.pid and os.path.basename(path) == os.path.basename(exe):
+            check("webkit2gtk" not in ws.maps_of(pid), f"title-bar instance {pid} loaded WebKit")
+
+    # The user's close.
+    serving = ws.web_processes() | {
+        pid for pid, path in ws.processes().items()
+        if pid != app.process.pid and os.path.basename(path) == os.path.basename(exe)}
+    check(ws.web_processes(), "no web process served the window")
+    windows = [w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
+               if w.get_wm_name() == "WebView"]
+    check(len(windows) == 1, f"{len(windows)} WebView windows")
+    if windows:
+        ws.gui_harness.close_window(connection, windows[0])
+    check(app.wait_for_lines(lambda lines: "on close" in lines, timeout=10), "no 'on close'")
+    check(ws.wait_until_gone(serving), "processes that served the closed window live on: " +
+          repr({pid: path for pid, path in ws.processes().items() if pid in serving}))
+    check(app.lines().count("on close") == 1, "'on close' logged more than once")
+    app.quit(connection)
+    ws.finish()
+
+
+def main():
+    if sys.argv[1] == "--inside":
+        inside(sys.argv[3], sys.argv[2])
+        return
+    exe, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [exe]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""runScript through the WebKit facility against real windows and a real page.
+
+Runs webkit_script_driver in the HTTPS landing sandbox and checks each case's line: values,
+engine errors, a closed window, a hung page, a crashed page, and an untrusted certificate.
+
+Usage: test_script_driver.py <webkit_script_driver> <work folder>
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import webkit_session as ws
+from webkit_session import check
+
+SITE = os.path.join(ws.SUPPORT, "landing", "site")
+
+EXPECTED = {
+    "available": "true",
+    "string": "plain text",
+    "number": "2",
+    "object": '{"a":[1,"b"],"c":null}',
+    "undefined": "none",
+    "null": "none",
+    "cyclic": "error: TypeError: JSON.stringify cannot serialize cyclic structures.",
+    "syntax-error": "error: https://tallowmere.example/landing.html:1: SyntaxError: "
+                    "Unexpected end of script",
+    "thrown-error": "error: https://tallowmere.example/landing.html:1:24: Error: boom",
+    "after-errors": "still running",
+    "closed-while-running": "error: The web-view window closed before the script finished",
+    "closed": "yes",
+    "after-close": "error: The web-view window has closed",
+    "endless-loop": "error: The page stopped responding",
+    "after-endless-loop": "error: The page is not responding",
+    "crashed-while-running": "error: The page's web process ended",
+    "crash-page-title": "Page stopped working",
+    "urls-for-crash-page": "0",
+    "after-reload-title": "Tallowmere landing",
+}
+
+
+def inside(driver, work):
+    run = subprocess.run([driver, ws.ORIGIN, os.path.join(work, "home", "Documents", "data")],
+                         stdout=subprocess.PIPE, text=True, timeout=280)
+    print(run.stdout, flush=True)
+    check(run.returncode == 0, f"driver exit status {run.returncode}")
+    lines = dict(line.split("\t", 1) for line in run.stdout.splitlines() if "\t" in line)
+    for name, expected in EXPECTED.items():
+        check(lines.get(name) == expected, f"{name}: {lines.get(name)!r} != {expected!r}")
+    # The engine cannot hand these over: each still gets its line, with the engine's message.
+    for name in ("function", "symbol", "bigint"):
+        check(name in lines, f"no line for {name}")
+    check(int(lines.get("urls-after-reload", "0")) > 0, "the reload requested nothing")
+    check(lines.get("untrusted-title") != "Tallowmere landing", "the untrusted page loaded")
+    hosts = {host for host, *_ in ws.access_log(work)}
+    check("untrusted.example" not in hosts, "a request reached the untrusted host")
+    ws.finish()
+
+
+def main():
+    if sys.argv[1] == "--inside":
+        inside(sys.argv[3], sys.argv[2])
+        return
+    driver, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [driver]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,131 @@
+"""Runs the real program (or the script driver) under Xvfb, next to the HTTPS landing sandbox.
+
+A test script calls outside(...) from the host: it starts Xvfb and re-runs the same script
+inside the sandbox with --inside, where the script drives the program through AT-SPI and reads
+its log and the server's access log.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUPPORT = os.path.join(HERE, "..", "support")
+sys.path.insert(0, SUPPORT)
+sys.path.insert(0, os.path.join(SUPPORT, "landing"))
+
+import gui_harness  # noqa: E402
+import landing  # noqa: E402
+
+APP_NAME = " Tallowmere/1.0.0"
+ORIGIN = "https://tallowmere.example"
+
+
+def outside(script, root, work, args=(), home=None):
+    """Runs `script --inside WORK ARGS...` in the sandbox under a private Xvfb."""
+    with gui_harness.Xvfb() as xvfb:
+        env = gui_harness.fresh_environment(work, xvfb.display_name)
+        return landing.run(["/usr/bin/python3", script, "--inside", work, *args], root=root,
+                           work=work, home=home or os.path.join(work, "home"), env=env)
+
+
+def access_log(work):
+    """(host, status, uri, user agent) for each request the server saw."""
+    records = []
+    with open(os.path.join(work, "access.log")) as log:
+        for line in log:
+            host, status, rest = line.rstrip("\n").split(" ", 2)
+            uri, _, agent = rest[1:-1].partition('" "')
+            records.append((host, int(status), uri, agent))
+    return records
+
+
+def processes():
+    """{pid: executable path} of the processes in this pid namespace."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                found[int(entry)] = os.readlink(f"/proc/{entry}/exe")
+            except OSError:
+                continue
+    return found
+
+
+def web_processes():
+    return {pid for pid, exe in processes().items() if exe.endswith("/WebKitWebProcess")}
+
+
+def maps_of(pid):
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            return maps.read()
+    except OSError:
+        return ""
+
+
+class App:
+    """The real program with its log captured."""
+
+    def __init__(self, exe, work, name):
+        self.log_path = os.path.join(work, name + ".log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen([exe], stdout=self._log, stderr=subprocess.STDOUT)
+
+    def lines(self):
+        with open(self.log_path) as log:
+            return log.read().splitlines()
+
+    def wait_for_lines(self, predicate, timeout=30):
+        return gui_harness.wait_for(lambda: predicate(self.lines()), timeout=timeout)
+
+    def button(self, name, timeout=20):
+        def find():
+            app = gui_harness.accessible_app_of(self.process.pid)
+            buttons = gui_harness.push_buttons(app, name) if app else []
+            return buttons[0] if buttons else None
+        return gui_harness.wait_for(find, timeout=timeout)
+
+    def press(self, name):
+        """Presses the button once it is enabled; fails the test if it never is."""
+        button = self.button(name)
+        check(button is not None, f"no '{name}' button")
+        check(gui_harness.wait_for(lambda: gui_harness.is_enabled(button), timeout=20),
+              f"'{name}' never became enabled")
+        button.queryAction().doAction(0)
+
+    def quit(self, connection):
+        """Closes the main window as the user would and waits for the program to end."""
+        for window in gui_harness.mapped_windows_of(connection, self.process.pid):
+            if window.get_wm_name() != "WebView":
+                gui_harness.close_window(connection, window)
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            check(False, "the program did not end when its main window closed")
+        self._log.close()
+
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+    return condition
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        sys.exit(1)
+    print("all checks passed", flush=True)
+    sys.exit(0)
+
+
+def wait_until_gone(pids, timeout=15):
+    return bool(gui_harness.wait_for(lambda: not (pids & set(processes())), timeout=timeout))
