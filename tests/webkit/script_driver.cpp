@@ -101,6 +101,20 @@ constexpr std::array kValueCases = {
     Case{"after-errors", "'still running'"},
 };
 
+// Makes the page scrollable, scrolls it a little and records the input it is given.
+constexpr const char* kRecordInput =
+    "window.seenInput = [];"
+    "for (const type of ['wheel', 'mousemove', 'mousedown', 'keydown'])"
+    "  addEventListener(type, () => seenInput.push(type), true);"
+    "document.documentElement.style.minHeight = '5000px';"
+    "scrollTo(0, 100);"
+    "scrollY";
+
+// Busy for longer than the window waits before it has the engine check the page, and for less
+// than that wait and the engine's own together.
+constexpr const char* kBusyScript =
+    "(() => { const end = Date.now() + 2000; while (Date.now() < end) {} return 'done'; })()";
+
 Task<void> run(WebKitFacility& facility, std::string origin, std::string folder, GMainLoop* loop) {
   print("available", (co_await facility.available()).value_or(false) ? "true" : "false");
 
@@ -124,9 +138,17 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string folder,
   print("closed", "yes");
   co_await report(facility, closing, "after-close", "1 + 1");
 
-  // A page stuck in an endless loop: the engine reports it unresponsive.
+  // A script busy for a while but not hung still answers, and the engine's checks on the
+  // page meanwhile reach it as no input and move nothing.
   WebViewHandle stuck = co_await openPage(facility, "Stuck", folder, origin + "/landing.html");
   co_await waitForTitle(facility, stuck, "Tallowmere landing");
+  co_await report(facility, stuck, "busy-setup", kRecordInput);
+  co_await report(facility, stuck, "busy-script", kBusyScript);
+  // Scrolling may land a little after the input that caused it.
+  co_await sleepFor(std::chrono::milliseconds(500));
+  co_await report(facility, stuck, "input-seen-while-busy", "JSON.stringify([seenInput, scrollY])");
+
+  // A page stuck in an endless loop: the engine reports it unresponsive.
   co_await report(facility, stuck, "endless-loop", "while (true) {}");
   co_await report(facility, stuck, "after-endless-loop", "1 + 1");
   facility.close(stuck);

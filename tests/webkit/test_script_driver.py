@@ -2,7 +2,8 @@
 """runScript through the WebKit facility against real windows and a real page.
 
 Runs webkit_script_driver in the HTTPS landing sandbox and checks each case's line: values,
-engine errors, a closed window, a hung page, a crashed page, and an untrusted certificate.
+engine errors, a closed window, a busy page, a hung page, a crashed page, and an untrusted
+certificate.
 
 Usage: test_script_driver.py <webkit_script_driver> <work folder>
 """
@@ -32,6 +33,9 @@ EXPECTED = {
     "closed-while-running": "error: The web-view window closed before the script finished",
     "closed": "yes",
     "after-close": "error: The web-view window has closed",
+    "busy-setup": "100",
+    "busy-script": "done",
+    "input-seen-while-busy": "[[],100]",
     "endless-loop": "error: The page stopped responding",
     "after-endless-loop": "error: The page is not responding",
     "crashed-while-running": "error: The page's web process ended",

@@ -6,6 +6,7 @@
 
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/browser_keys.hpp"
+#include "platform/webkit/responsiveness_check.hpp"
 #include "platform/webkit/script_value.hpp"
 
 namespace tallowmere {
@@ -19,6 +20,10 @@ constexpr const char* kCrashPage =
     "<p>Reload the page (F5) to try again.</p></body></html>";
 
 using ScriptAnswer = std::optional<std::string>;
+
+// How long a script runs before the engine is asked whether the page still answers, and how
+// often again while it runs.
+constexpr std::chrono::seconds kHangCheckInterval(1);
 
 // Answers on a later turn of the loop, so that no waiting task resumes inside an engine signal
 // or while a window is being torn down.
@@ -161,6 +166,7 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
         std::make_exception_ptr(std::runtime_error("The page is not responding")));
   }
   std::erase_if(scripts_, [](const auto& pending) { return !pending->promise.pending(); });
+  if (scripts_.empty()) watchForHang();
 
   auto [future, promise] = makePromise<ScriptAnswer>();
   auto pending = std::make_shared<PendingScript>(
@@ -213,7 +219,21 @@ void WebViewWindow::failScripts(const std::string& message) {
     if (script->promise.pending()) promises.push_back(std::move(script->promise));
   }
   scripts_.clear();
+  hangWatch_.reset();
   failLater(std::move(promises), message);
+}
+
+void WebViewWindow::watchForHang() {
+  hangWatch_ = SourceGuard(callLater(kHangCheckInterval, [this] {
+    hangWatch_.forget();
+    if (std::ranges::none_of(scripts_,
+                             [](const auto& script) { return script->promise.pending(); })) {
+      return;
+    }
+    // On its own the engine notices a page stuck in a script after about two minutes, if at all.
+    requestResponsivenessCheck(view_.get());
+    watchForHang();
+  }));
 }
 
 void WebViewWindow::goBack() {

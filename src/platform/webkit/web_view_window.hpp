@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/async/future.hpp"
+#include "platform/gtk/main_loop.hpp"
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/gobject_ref.hpp"
 #include "titlebar/title_bar_host.hpp"
@@ -55,6 +56,7 @@ class WebViewWindow final : public TitleBarCommands {
   void watchResource(WebKitWebResource* resource);
   void showCrashPage();
   void failScripts(const std::string& message);
+  void watchForHang();
   void updateTitleBar();
 
   static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
@@ -85,6 +87,8 @@ class WebViewWindow final : public TitleBarCommands {
   std::unique_ptr<TitleBarHost> titleBar_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
+  // Runs while a script is pending; last, so that it goes before what it uses.
+  SourceGuard hangWatch_;
 };
 
 }  // namespace tallowmere
