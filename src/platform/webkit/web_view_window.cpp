@@ -193,10 +193,13 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
         if (!value) {
           // When the page's process dies the engine fails the script before it reports the
           // death; a turn later the window has answered with the reason.
-          callLater(std::chrono::milliseconds(0), [pending = std::move(*call),
-                                                   message = std::string(error.error->message)] {
-            pending->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
-          });
+          callLater(
+              std::chrono::milliseconds(0),
+              [pending = std::move(*call),
+               message =
+                   std::string(error.error ? error.error->message : "The script gave no result")] {
+                pending->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
+              });
           return;
         }
         ScriptAnswer answer;
