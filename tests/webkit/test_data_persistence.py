@@ -8,8 +8,6 @@ Usage: test_data_persistence.py <tallowmere executable> <work folder>
 """
 
 import os
-import shutil
-import sys
 import time
 
 import webkit_session as ws
@@ -64,15 +62,5 @@ def inside(exe, work):
     ws.finish()
 
 
-def main():
-    if sys.argv[1] == "--inside":
-        inside(sys.argv[3], sys.argv[2])
-        return
-    exe, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [exe]))
-
-
 if __name__ == "__main__":
-    main()
+    ws.main(__file__, SITE, inside)

@@ -10,8 +10,6 @@ Usage: test_landing_app.py <tallowmere executable> <work folder>
 
 import json
 import os
-import shutil
-import sys
 
 import webkit_session as ws
 from webkit_session import check
@@ -80,15 +78,5 @@ def inside(exe, work):
     ws.finish()
 
 
-def main():
-    if sys.argv[1] == "--inside":
-        inside(sys.argv[3], sys.argv[2])
-        return
-    exe, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [exe]))
-
-
 if __name__ == "__main__":
-    main()
+    ws.main(__file__, SITE, inside)

@@ -9,9 +9,7 @@ Usage: test_script_driver.py <webkit_script_driver> <work folder>
 """
 
 import os
-import shutil
 import subprocess
-import sys
 
 import webkit_session as ws
 from webkit_session import check
@@ -63,15 +61,5 @@ def inside(driver, work):
     ws.finish()
 
 
-def main():
-    if sys.argv[1] == "--inside":
-        inside(sys.argv[3], sys.argv[2])
-        return
-    driver, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [driver]))
-
-
 if __name__ == "__main__":
-    main()
+    ws.main(__file__, SITE, inside)

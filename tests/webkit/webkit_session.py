@@ -6,6 +6,7 @@ its log and the server's access log.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -28,6 +29,18 @@ def outside(script, root, work, args=(), home=None):
         env = gui_harness.fresh_environment(work, xvfb.display_name)
         return landing.run(["/usr/bin/python3", script, "--inside", work, *args], root=root,
                            work=work, home=home or os.path.join(work, "home"), env=env)
+
+
+def main(script, root, inside):
+    """The entry of a test script: `SCRIPT PROGRAM WORK` from CTest runs the script again in the
+    sandbox as `SCRIPT --inside WORK PROGRAM`, which calls inside(program, work)."""
+    if sys.argv[1] == "--inside":
+        inside(sys.argv[3], sys.argv[2])
+        return
+    program, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    sys.exit(outside(os.path.abspath(script), root, work, [program]))
 
 
 def access_log(work):
