@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "support", "landing"))
 sys.path.insert(0, HERE)
 import gui_harness  # noqa: E402
-from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, click,  # noqa: E402
-                              click_at, is_running, live_buttons, wait_enabled)
+from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_of,  # noqa: E402
+                              click, click_at, is_running, live_buttons, wait_enabled)
 
 GONE_TIMEOUT = 5
 
@@ -31,18 +31,14 @@ GONE_TIMEOUT = 5
 def title_bars_of(pid):
     """Running children of pid started as title bars (the engine's own processes are not)."""
     found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for child in children_of(pid):
         try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+            with open("/proc/%d/cmdline" % child, "rb") as cmdline:
                 words = cmdline.read().split(b"\0")
         except OSError:
             continue
-        if int(fields[1]) == pid and fields[0] != "Z" and b"--tallowmere-title-bar" in words:
-            found.append(int(entry))
+        if b"--tallowmere-title-bar" in words:
+            found.append(child)
     return found
 
 
