@@ -6,12 +6,13 @@ namespace tallowmere {
 
 namespace {
 
-bool enabled(ControlState state) { return state == ControlState::Enabled; }
+bool enabled(ControlState state) {
+  return state == ControlState::Enabled;
+}
 
 }  // namespace
 
-MainWindow::MainWindow(MyAppState& state)
-    : state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
+MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
   set_title("Tallowmere");
   set_default_size(480, 360);
 
@@ -37,7 +38,9 @@ MainWindow::MainWindow(MyAppState& state)
   show_all();
 }
 
-MainWindow::~MainWindow() { state_.setRebuildListener(nullptr); }
+MainWindow::~MainWindow() {
+  state_.setRebuildListener(nullptr);
+}
 
 void MainWindow::draw() {
   const MainWindowDescription description = state_.build();

@@ -44,8 +44,8 @@ int runApp(const MyApp& root) {
 
   application->signal_startup().connect([&] {
     webViews = makeWebViewFacility();
-    state = root.createState(
-        Facilities{*webViews, displays, folders, files, clock, log}, reportUncaughtAsyncError);
+    state = root.createState(Facilities{*webViews, displays, folders, files, clock, log},
+                             reportUncaughtAsyncError);
     window = std::make_unique<MainWindow>(*state);
     application->add_window(*window);
   });

@@ -12,7 +12,9 @@ void MyAppState::initState() {
   tasks_.spawn(queryAvailability());
 }
 
-Task<void> MyAppState::_init() { _primaryDisplay = co_await facilities_.displays.primaryDisplay(); }
+Task<void> MyAppState::_init() {
+  _primaryDisplay = co_await facilities_.displays.primaryDisplay();
+}
 
 Task<void> MyAppState::queryAvailability() {
   const std::optional<bool> answer = co_await facilities_.webViews.available();
@@ -36,6 +38,8 @@ void MyAppState::openWebViewPressed() {
   tasks_.spawn(_openWebView());
 }
 
-void MyAppState::clearAllPressed() { tasks_.spawn(_clearAll()); }
+void MyAppState::clearAllPressed() {
+  tasks_.spawn(_clearAll());
+}
 
 }  // namespace tallowmere

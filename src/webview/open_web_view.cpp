@@ -37,9 +37,11 @@ Task<void> MyAppState::_openWebView() {
   _webView = window;
 
   // All in one turn of the loop, so no page event comes before the listeners are in place.
-  tasks_.spawn(awaitIgnoringValue(webViews.setApplicationName(window, std::string(kApplicationName))));
+  tasks_.spawn(
+      awaitIgnoringValue(webViews.setApplicationName(window, std::string(kApplicationName))));
   tasks_.spawn(awaitIgnoringValue(webViews.navigate(window, std::string(kLandingUrl))));
-  webViews.addUrlRequestListener(window, [&log](const std::string& url) { log.write("url: " + url); });
+  webViews.addUrlRequestListener(window,
+                                 [&log](const std::string& url) { log.write("url: " + url); });
   tasks_.spawn(logWhenClosed(window));
 
   co_await facilities_.clock.sleep(kPauseBeforeProbes);
@@ -55,7 +57,8 @@ Task<void> MyAppState::_openWebView() {
       failure = std::current_exception();
     }
     if (failure) {
-      log.write("evaluateJavaScript error: " + describeError(failure) + " \n " + std::string(probe));
+      log.write("evaluateJavaScript error: " + describeError(failure) + " \n " +
+                std::string(probe));
     }
   }
 }

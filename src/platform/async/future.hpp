@@ -66,17 +66,14 @@ class Promise {
   ~Promise() { abandon(); }
 
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  void setValue(U value) {
+  requires(!std::is_void_v<U>) void setValue(U value) {
     if (auto state = claim()) {
       state->value.emplace(std::move(value));
       state->finish();
     }
   }
 
-  void setValue()
-    requires std::is_void_v<T>
-  {
+  void setValue() requires std::is_void_v<T> {
     if (auto state = claim()) {
       state->value.emplace();
       state->finish();
