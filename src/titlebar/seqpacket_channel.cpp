@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <string>
 
 namespace tallowmere {
 
@@ -15,6 +16,15 @@ SendOutcome sendDatagram(int fd, std::string_view datagram) {
     return SendOutcome::Closed;
   }
 }
+
+namespace {
+
+enum class ReceiveOutcome { Datagram, Oversized, NothingYet, Closed };
+
+struct Received {
+  ReceiveOutcome outcome = ReceiveOutcome::NothingYet;
+  std::string datagram;  // only for ReceiveOutcome::Datagram
+};
 
 Received receiveDatagram(int fd, std::size_t maxBytes) {
   std::string buffer(maxBytes + 1, '\0');
@@ -30,6 +40,26 @@ Received receiveDatagram(int fd, std::size_t maxBytes) {
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveOutcome::NothingYet, {}};
     return {ReceiveOutcome::Closed, {}};
+  }
+}
+
+}  // namespace
+
+DrainEnd drainDatagrams(int fd, std::size_t maxBytes,
+                        const std::function<Reading(std::string_view)>& onDatagram) {
+  for (;;) {
+    const Received received = receiveDatagram(fd, maxBytes);
+    switch (received.outcome) {
+      case ReceiveOutcome::Datagram:
+        if (onDatagram(received.datagram) == Reading::Stop) return DrainEnd::Stopped;
+        continue;
+      case ReceiveOutcome::Oversized:
+        continue;
+      case ReceiveOutcome::NothingYet:
+        return DrainEnd::NothingLeft;
+      case ReceiveOutcome::Closed:
+        return DrainEnd::PeerClosed;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace tallowmere {
@@ -11,14 +11,13 @@ enum class SendOutcome { Sent, WouldBlock, Closed };
 // One datagram out, never blocking and never raising SIGPIPE.
 SendOutcome sendDatagram(int fd, std::string_view datagram);
 
-enum class ReceiveOutcome { Datagram, Oversized, NothingYet, Closed };
+enum class Reading { Continue, Stop };
+enum class DrainEnd { NothingLeft, Stopped, PeerClosed };
 
-struct Received {
-  ReceiveOutcome outcome = ReceiveOutcome::NothingYet;
-  std::string datagram;  // only for ReceiveOutcome::Datagram
-};
-
-// One datagram in, never blocking; one longer than maxBytes is dropped whole.
-Received receiveDatagram(int fd, std::size_t maxBytes);
+// Hands every datagram waiting on fd to onDatagram, never blocking, until none is left,
+// onDatagram answers Stop, or the peer has closed the channel. One longer than maxBytes is
+// dropped whole.
+DrainEnd drainDatagrams(int fd, std::size_t maxBytes,
+                        const std::function<Reading(std::string_view)>& onDatagram);
 
 }  // namespace tallowmere

@@ -120,22 +120,13 @@ struct TitleBarHost::Impl {
 
   // False once the channel has closed.
   bool onChannel() {
-    for (;;) {
-      auto received = receiveDatagram(bar->channel(), kMaxTitleBarMessageBytes);
-      switch (received.outcome) {
-        case ReceiveOutcome::Datagram:
-          if (const auto message = parseBarMessage(received.datagram)) dispatch(*message);
-          if (!bar || bar->channel() < 0) return false;
-          continue;
-        case ReceiveOutcome::Oversized:
-          continue;
-        case ReceiveOutcome::NothingYet:
-          return true;
-        case ReceiveOutcome::Closed:
-          bar->channelClosed();
-          return false;
-      }
-    }
+    const DrainEnd end =
+        drainDatagrams(bar->channel(), kMaxTitleBarMessageBytes, [this](std::string_view datagram) {
+          if (const auto message = parseBarMessage(datagram)) dispatch(*message);
+          return bar && bar->channel() >= 0 ? Reading::Continue : Reading::Stop;
+        });
+    if (end == DrainEnd::PeerClosed) bar->channelClosed();
+    return end == DrainEnd::NothingLeft;
   }
 
   void dispatch(const BarMessage& message) {

@@ -61,24 +61,18 @@ class TitleBarInstance {
  private:
   // False once the channel has closed: the window is gone and so is the bar.
   bool onChannel() {
-    for (;;) {
-      auto received = receiveDatagram(channel_.get(), kMaxTitleBarMessageBytes);
-      switch (received.outcome) {
-        case ReceiveOutcome::Datagram:
+    const DrainEnd end =
+        drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes, [this](std::string_view datagram) {
           runGuarded([&] {
-            if (const auto state = parseStateMessage(received.datagram)) view_.show(*state);
+            if (const auto state = parseStateMessage(datagram)) view_.show(*state);
           });
-          continue;
-        case ReceiveOutcome::Oversized:
-          continue;
-        case ReceiveOutcome::NothingYet:
-          return true;
-        case ReceiveOutcome::Closed:
-          channelWatch_.forget();
-          loop_->quit();
-          return false;
-      }
+          return Reading::Continue;
+        });
+    if (end == DrainEnd::PeerClosed) {
+      channelWatch_.forget();
+      loop_->quit();
     }
+    return end == DrainEnd::NothingLeft;
   }
 
   void send(const BarMessage& message) {
