@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -166,6 +167,12 @@ template <typename T>
 std::pair<Future<T>, Promise<T>> makePromise() {
   auto state = std::make_shared<detail::FutureState<T>>();
   return {Future<T>(state), Promise<T>(state)};
+}
+
+// A future that has already failed with the message.
+template <typename T>
+Future<T> failedFuture(const std::string& message) {
+  return Future<T>::failed(std::make_exception_ptr(std::runtime_error(message)));
 }
 
 }  // namespace tallowmere

@@ -95,8 +95,7 @@ class WebViewLoader final : public WebViewFacility {
  private:
   template <typename T>
   static Future<T> fail() {
-    return Future<T>::failed(
-        std::make_exception_ptr(std::runtime_error("Web views are not available")));
+    return failedFuture<T>("Web views are not available");
   }
 
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can

@@ -157,13 +157,11 @@ void WebViewWindow::addUrlRequestListener(UrlRequestListener listener) {
 
 Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
   if (closing_) {
-    return Future<ScriptAnswer>::failed(
-        std::make_exception_ptr(std::runtime_error("The web-view window has closed")));
+    return failedFuture<ScriptAnswer>("The web-view window has closed");
   }
   // A hung page would hold the script for good.
   if (!webkit_web_view_get_is_web_process_responsive(view_.get())) {
-    return Future<ScriptAnswer>::failed(
-        std::make_exception_ptr(std::runtime_error("The page is not responding")));
+    return failedFuture<ScriptAnswer>("The page is not responding");
   }
   std::erase_if(scripts_, [](const auto& pending) { return !pending->promise.pending(); });
   if (scripts_.empty()) watchForHang();

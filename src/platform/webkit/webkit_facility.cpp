@@ -10,11 +10,6 @@ namespace tallowmere {
 
 namespace {
 
-template <typename T>
-Future<T> failure(const std::string& message) {
-  return Future<T>::failed(std::make_exception_ptr(std::runtime_error(message)));
-}
-
 std::string unknownWindow(WebViewHandle handle) {
   return "No web-view window has the id " + std::to_string(handle.id);
 }
@@ -39,16 +34,16 @@ Future<std::optional<bool>> WebKitFacility::available() {
 
 Future<WebViewHandle> WebKitFacility::create(WebViewWindowRequest request) {
   if (request.width <= 0 || request.height <= 0) {
-    return failure<WebViewHandle>("A web-view window needs a positive width and height, not " +
-                                  std::to_string(request.width) + "x" +
-                                  std::to_string(request.height));
+    return failedFuture<WebViewHandle>("A web-view window needs a positive width and height, not " +
+                                       std::to_string(request.width) + "x" +
+                                       std::to_string(request.height));
   }
   if (request.titleBarHeight < 0 || request.titleBarTopPadding < 0) {
-    return failure<WebViewHandle>("The title bar's height and padding cannot be negative");
+    return failedFuture<WebViewHandle>("The title bar's height and padding cannot be negative");
   }
   if (request.dataFolder.empty() || !g_path_is_absolute(request.dataFolder.c_str())) {
-    return failure<WebViewHandle>("The web data folder must be an absolute path, not '" +
-                                  request.dataFolder + "'");
+    return failedFuture<WebViewHandle>("The web data folder must be an absolute path, not '" +
+                                       request.dataFolder + "'");
   }
   const std::uint64_t id = nextId_++;
   EngineContext& context = contextFor(request.dataFolder);
@@ -101,19 +96,19 @@ Future<void> WebKitFacility::setApplicationName(WebViewHandle handle, std::strin
     return Future<void>::ready();
   }
   if (wasOpened(handle)) return Future<void>::ready();
-  return failure<void>(unknownWindow(handle));
+  return failedFuture<void>(unknownWindow(handle));
 }
 
 Future<void> WebKitFacility::navigate(WebViewHandle handle, std::string url) {
   if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-    return failure<void>("Not a valid URL: '" + url + "'");
+    return failedFuture<void>("Not a valid URL: '" + url + "'");
   }
   if (WebViewWindow* window = find(handle)) {
     window->navigate(url);
     return Future<void>::ready();
   }
   if (wasOpened(handle)) return Future<void>::ready();
-  return failure<void>(unknownWindow(handle));
+  return failedFuture<void>(unknownWindow(handle));
 }
 
 void WebKitFacility::addUrlRequestListener(WebViewHandle handle, UrlRequestListener listener) {
@@ -128,16 +123,16 @@ Future<void> WebKitFacility::closed(WebViewHandle handle) {
     return std::move(future);
   }
   if (wasOpened(handle)) return Future<void>::ready();
-  return failure<void>(unknownWindow(handle));
+  return failedFuture<void>(unknownWindow(handle));
 }
 
 Future<std::optional<std::string>> WebKitFacility::runScript(WebViewHandle handle,
                                                              std::string script) {
   if (WebViewWindow* window = find(handle)) return window->runScript(script);
   if (wasOpened(handle)) {
-    return failure<std::optional<std::string>>("The web-view window has closed");
+    return failedFuture<std::optional<std::string>>("The web-view window has closed");
   }
-  return failure<std::optional<std::string>>(unknownWindow(handle));
+  return failedFuture<std::optional<std::string>>(unknownWindow(handle));
 }
 
 Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
