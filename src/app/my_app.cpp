@@ -8,6 +8,7 @@
 #include "platform/gtk/gdk_display.hpp"
 #include "platform/gtk/glib_clock.hpp"
 #include "platform/gtk/glib_standard_folders.hpp"
+#include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/stdout_log.hpp"
 #include "platform/std_file_system.hpp"
 #include "platform/uncaught_error_report.hpp"
@@ -28,6 +29,7 @@ int runApp(const MyApp& root) {
   // Web views embed their title bar through XEmbed, which needs X11; other backends still
   // show the main window.
   gdk_set_allowed_backends("x11,*");
+  resumeTasksOnMainLoop();
 
   // Every start is its own instance, and the toolkit never sees the user's arguments.
   auto application =

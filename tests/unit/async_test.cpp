@@ -11,9 +11,12 @@
 #include "platform/async/task.hpp"
 #include "platform/async/task_scope.hpp"
 #include "platform/uncaught_error_report.hpp"
+#include "support/fakes/main_loop_turns.hpp"
 
 namespace tallowmere {
 namespace {
+
+using testing::runLoopUntilIdle;
 
 using ::testing::ElementsAre;
 
@@ -50,6 +53,7 @@ TEST_P(FutureAnswerTest, ValueReachesTheWaiter) {
     EXPECT_FALSE(value);
     EXPECT_EQ(scope.pendingCount(), 1u);
     promise.setValue(7);
+    runLoopUntilIdle();
   }
   EXPECT_EQ(value, 7);
   EXPECT_EQ(scope.pendingCount(), 0u);
@@ -65,6 +69,7 @@ TEST_P(FutureAnswerTest, ErrorReachesTheWaiter) {
   if (GetParam() == AnswerComes::BeforeAwait) fail();
   scope.spawn(awaitInto(std::move(future), value));
   if (GetParam() == AnswerComes::AfterAwait) fail();
+  runLoopUntilIdle();
   EXPECT_FALSE(value);
   EXPECT_THAT(reports.texts, ElementsAre("no"));
 }
@@ -91,6 +96,7 @@ TEST(Future, AbandonedPromiseFailsTheWaiter) {
     auto [future, promise] = makePromise<int>();
     scope.spawn(waiter(std::move(future), abandoned));
   }
+  runLoopUntilIdle();
   EXPECT_TRUE(abandoned);
   EXPECT_EQ(scope.pendingCount(), 0u);
 }
@@ -104,6 +110,7 @@ TEST(Future, OnlyTheFirstAnswerCounts) {
   promise.setValue(1);
   promise.setValue(2);
   promise.setError(std::make_exception_ptr(std::runtime_error("late")));
+  runLoopUntilIdle();
   EXPECT_EQ(value, 1);
   EXPECT_TRUE(reports.texts.empty());
 }
@@ -128,6 +135,7 @@ TEST(Future, CancelHookRunsWhenAWaitingFutureIsDroppedAndNotAfterAnAnswer) {
     TaskScope scope(nullptr);
     scope.spawn(awaitInto(std::move(future), value));
     promise.setValue(3);
+    runLoopUntilIdle();
   }
   EXPECT_EQ(cancels, 1);
 }
@@ -149,6 +157,7 @@ TEST(Task, ChainedTasksPassValuesUp) {
   scope.spawn(top(std::move(future), value));
   EXPECT_FALSE(value);
   promise.setValue(4);
+  runLoopUntilIdle();
   EXPECT_EQ(value, 50);
 }
 
@@ -159,6 +168,7 @@ TEST(Task, ExceptionsPropagateThroughEveryLevelToTheScopeReport) {
   std::optional<int> value;
   scope.spawn(top(std::move(future), value));
   promise.setError(std::make_exception_ptr(std::runtime_error("deep failure")));
+  runLoopUntilIdle();
   EXPECT_FALSE(value);
   EXPECT_THAT(reports.texts, ElementsAre("deep failure"));
   EXPECT_EQ(scope.pendingCount(), 0u);
@@ -198,6 +208,183 @@ TEST(TaskScope, DestroysPendingTasksAndCancelsTheirWaits) {
   EXPECT_TRUE(*firstDestroyed);
   EXPECT_TRUE(*secondDestroyed);
   EXPECT_EQ(cancels, 2);
+}
+
+// The waiting side never runs inside the code that answers: not in setValue or setError, and
+// not in the destructor of a promise dropped unanswered. Only the loop's next turn resumes it.
+enum class Answer { Value, Error, DroppedUnanswered };
+
+class ResumptionTurnTest : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(ResumptionTurnTest, TheWaiterResumesOnlyOnTheLoopsNextTurn) {
+  Reports reports;
+  TaskScope scope(reports.sink());
+  auto [future, owned] = makePromise<int>();
+  auto promise = std::make_optional(std::move(owned));
+  bool resumed = false;
+  scope.spawn([](Future<int> future, bool& resumed) -> Task<void> {
+    try {
+      co_await std::move(future);
+    } catch (...) {
+    }
+    resumed = true;
+  }(std::move(future), resumed));
+
+  switch (GetParam()) {
+    case Answer::Value:
+      promise->setValue(1);
+      break;
+    case Answer::Error:
+      promise->setError(std::make_exception_ptr(std::runtime_error("no")));
+      break;
+    case Answer::DroppedUnanswered:
+      promise.reset();
+      break;
+  }
+  EXPECT_FALSE(resumed);
+  EXPECT_EQ(ResumptionQueue::current().runQueued(), 1u);
+  EXPECT_TRUE(resumed);
+  EXPECT_EQ(scope.pendingCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Async, ResumptionTurnTest,
+                         ::testing::Values(Answer::Value, Answer::Error, Answer::DroppedUnanswered),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Answer::Value:
+                               return "Value";
+                             case Answer::Error:
+                               return "Error";
+                             case Answer::DroppedUnanswered:
+                               return "DroppedUnanswered";
+                           }
+                           return "";
+                         });
+
+// A task that keeps, in its own frame, the promise that another task waits for.
+Task<void> holdPromise(Promise<int> promise, Future<int> never, std::shared_ptr<bool> destroyed) {
+  FrameGuard guard{std::move(destroyed)};
+  Promise<int> kept = std::move(promise);
+  co_await std::move(never);
+}
+
+Task<void> awaitAndRecord(Future<int> future, std::vector<std::string>& outcomes,
+                          std::shared_ptr<bool> destroyed) {
+  FrameGuard guard{std::move(destroyed)};
+  try {
+    co_await std::move(future);
+    outcomes.push_back("value");
+  } catch (const AbandonedOperation&) {
+    outcomes.push_back("abandoned");
+  }
+}
+
+enum class WaiterLives { InTheSameScope, InALongerScope };
+
+class ScopeTeardownTest : public ::testing::TestWithParam<WaiterLives> {};
+
+TEST_P(ScopeTeardownTest, DestroyingAScopeResumesNobodyAndFreesEachFrameOnce) {
+  auto holderDestroyed = std::make_shared<bool>(false);
+  auto waiterDestroyed = std::make_shared<bool>(false);
+  std::vector<std::string> outcomes;
+  Reports reports;
+  auto [held, promise] = makePromise<int>();
+  auto [never, unused] = makePromise<int>();
+  TaskScope longer(reports.sink());
+  {
+    TaskScope scope(reports.sink());
+    TaskScope& waiterScope = GetParam() == WaiterLives::InTheSameScope ? scope : longer;
+    // Spawned first, so that destroying the holder abandons a promise whose waiter is still
+    // alive, whichever order the scope destroys them in.
+    waiterScope.spawn(awaitAndRecord(std::move(held), outcomes, waiterDestroyed));
+    scope.spawn(holdPromise(std::move(promise), std::move(never), holderDestroyed));
+    EXPECT_TRUE(outcomes.empty());
+  }
+  EXPECT_TRUE(*holderDestroyed);
+  EXPECT_TRUE(outcomes.empty()) << "nothing resumes inside a destructor";
+  runLoopUntilIdle();
+  if (GetParam() == WaiterLives::InTheSameScope) {
+    EXPECT_TRUE(*waiterDestroyed);
+    EXPECT_TRUE(outcomes.empty());
+  } else {
+    EXPECT_THAT(outcomes, ElementsAre("abandoned"));
+    EXPECT_EQ(longer.pendingCount(), 0u);
+  }
+  EXPECT_TRUE(reports.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Async, ScopeTeardownTest,
+                         ::testing::Values(WaiterLives::InTheSameScope,
+                                           WaiterLives::InALongerScope),
+                         [](const auto& info) {
+                           return info.param == WaiterLives::InTheSameScope ? "InTheSameScope"
+                                                                            : "InALongerScope";
+                         });
+
+TEST(TaskScope, AnAnswerQueuedBeforeTheScopeWentResumesNobody) {
+  std::vector<std::string> outcomes;
+  auto destroyed = std::make_shared<bool>(false);
+  auto [future, promise] = makePromise<int>();
+  {
+    TaskScope scope(nullptr);
+    scope.spawn(awaitAndRecord(std::move(future), outcomes, destroyed));
+    promise.setValue(1);
+  }
+  EXPECT_TRUE(*destroyed);
+  runLoopUntilIdle();
+  EXPECT_TRUE(outcomes.empty());
+}
+
+TEST(TaskScope, APromiseAnsweredAfterItsWaitersScopeWentDoesNothing) {
+  std::vector<std::string> outcomes;
+  auto [future, promise] = makePromise<int>();
+  {
+    TaskScope scope(nullptr);
+    scope.spawn(awaitAndRecord(std::move(future), outcomes, std::make_shared<bool>(false)));
+  }
+  promise.setValue(1);
+  EXPECT_TRUE(ResumptionQueue::current().empty());
+  EXPECT_TRUE(outcomes.empty());
+}
+
+// Spawns into the scope from a destructor that runs while the scope tears down.
+struct SpawnOnDestruction {
+  TaskScope* scope;
+  std::shared_ptr<bool> spawnedDestroyed;
+  ~SpawnOnDestruction() {
+    scope->spawn([](std::shared_ptr<bool> destroyed) -> Task<void> {
+      FrameGuard guard{std::move(destroyed)};
+      co_return;
+    }(spawnedDestroyed));
+  }
+};
+
+TEST(TaskScope, ASpawnDuringTeardownIsRefusedAndItsTaskFreed) {
+  auto spawnedDestroyed = std::make_shared<bool>(false);
+  auto [never, promise] = makePromise<int>();
+  {
+    TaskScope scope(nullptr);
+    scope.spawn([](TaskScope& scope, Future<int> never,
+                   std::shared_ptr<bool> spawnedDestroyed) -> Task<void> {
+      SpawnOnDestruction spawner{&scope, std::move(spawnedDestroyed)};
+      co_await std::move(never);
+    }(scope, std::move(never), spawnedDestroyed));
+  }
+  // The refused task was destroyed unstarted: its guard was never built, so nothing is set, and
+  // the leak check of the sanitizer build sees its frame freed.
+  EXPECT_FALSE(*spawnedDestroyed);
+  runLoopUntilIdle();
+}
+
+TEST(Future, AwaitingAMovedFromFutureIsAClearError) {
+  Reports reports;
+  TaskScope scope(reports.sink());
+  auto [future, promise] = makePromise<int>();
+  Future<int> taken = std::move(future);
+  std::optional<int> value;
+  scope.spawn(awaitInto(std::move(future), value));
+  EXPECT_THAT(reports.texts,
+              ElementsAre("Awaiting a future that was moved from or already awaited"));
 }
 
 }  // namespace

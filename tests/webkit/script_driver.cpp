@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
   }
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
+  resumeTasksOnMainLoop();
   // Sets up gtkmm, which the windows use; the driver runs its own loop.
   auto application =
       Gtk::Application::create("org.tallowmere.WebKitScriptDriver", Gio::APPLICATION_NON_UNIQUE);

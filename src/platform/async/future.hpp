@@ -11,6 +11,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/async/resumption_queue.hpp"
+
 namespace tallowmere {
 
 // Raised into the waiting task when the side that should answer goes away without answering,
@@ -33,10 +35,15 @@ struct FutureState {
   std::function<void()> onCancel;
   bool done = false;
 
-  void finish() {
-    done = true;
-    onCancel = nullptr;
-    if (auto waiting = std::exchange(waiter, {})) waiting.resume();
+  // Never resumes the waiter here: that is queued for a later turn of the main loop, and
+  // happens only if the waiter is still there then (a destroyed waiter has let go of it).
+  static void finish(const std::shared_ptr<FutureState>& state) {
+    state->done = true;
+    state->onCancel = nullptr;
+    if (!state->waiter) return;
+    ResumptionQueue::current().post([state] {
+      if (auto waiting = std::exchange(state->waiter, {})) waiting.resume();
+    });
   }
 };
 
@@ -49,8 +56,9 @@ class Promise;
 template <typename T>
 std::pair<Future<T>, Promise<T>> makePromise();
 
-// The answering side of one asynchronous answer. Answering resumes the waiting task at once,
-// on the caller's stack; dropping an unanswered promise fails the waiter with AbandonedOperation.
+// The answering side of one asynchronous answer. Answering, or dropping the promise unanswered
+// (which fails the waiter with AbandonedOperation), queues the waiting task's resumption; it
+// never runs the waiter on the caller's stack.
 template <typename T>
 class Promise {
  public:
@@ -70,21 +78,21 @@ class Promise {
   requires(!std::is_void_v<U>) void setValue(U value) {
     if (auto state = claim()) {
       state->value.emplace(std::move(value));
-      state->finish();
+      detail::FutureState<T>::finish(state);
     }
   }
 
   void setValue() requires std::is_void_v<T> {
     if (auto state = claim()) {
       state->value.emplace();
-      state->finish();
+      detail::FutureState<T>::finish(state);
     }
   }
 
   void setError(std::exception_ptr error) {
     if (auto state = claim()) {
       state->error = std::move(error);
-      state->finish();
+      detail::FutureState<T>::finish(state);
     }
   }
 
@@ -124,8 +132,10 @@ class [[nodiscard]] Future {
   Future(const Future&) = delete;
   Future& operator=(const Future&) = delete;
   ~Future() {
-    if (state_ && !state_->done) {
-      state_->waiter = {};
+    if (!state_) return;
+    // A queued resumption finds nobody to resume.
+    state_->waiter = {};
+    if (!state_->done) {
       if (auto cancel = std::exchange(state_->onCancel, nullptr)) cancel();
     }
   }
@@ -146,7 +156,10 @@ class [[nodiscard]] Future {
 
   bool isReady() const { return state_ && state_->done; }
 
-  bool await_ready() const noexcept { return state_->done; }
+  bool await_ready() const {
+    if (!state_) throw std::logic_error("Awaiting a future that was moved from or already awaited");
+    return state_->done;
+  }
   void await_suspend(std::coroutine_handle<> waiter) { state_->waiter = waiter; }
   T await_resume() {
     auto state = std::move(state_);

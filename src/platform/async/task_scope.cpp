@@ -33,9 +33,14 @@ struct TaskScope::Runner {
 TaskScope::TaskScope(UncaughtErrorReport report) : report_(std::move(report)) {}
 
 TaskScope::~TaskScope() {
-  // A frame being destroyed may cancel waits whose cleanup touches this scope no more.
-  auto pending = std::exchange(live_, {});
-  for (void* address : pending) std::coroutine_handle<>::from_address(address).destroy();
+  closing_ = true;
+  // One at a time from the live set: destroying a frame may answer or abandon promises, which
+  // only queues resumptions, and those find a destroyed waiter gone.
+  while (!live_.empty()) {
+    void* address = *live_.begin();
+    live_.erase(live_.begin());
+    std::coroutine_handle<>::from_address(address).destroy();
+  }
 }
 
 TaskScope::Runner TaskScope::run(TaskScope* scope, Task<void> task) {
@@ -47,6 +52,7 @@ TaskScope::Runner TaskScope::run(TaskScope* scope, Task<void> task) {
 }
 
 void TaskScope::spawn(Task<void> task) {
+  if (closing_) return;
   Runner runner = run(this, std::move(task));
   runner.handle.promise().scope = this;
   live_.insert(runner.handle.address());

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/async/resumption_queue.hpp"
+
 namespace tallowmere {
 
 guint callLater(std::chrono::milliseconds delay, std::function<void()> action) {
@@ -13,10 +15,28 @@ guint callLater(std::chrono::milliseconds delay, std::function<void()> action) {
   };
   auto drop = [](gpointer data) { std::unique_ptr<Action>(static_cast<Action*>(data)); };
   if (delay.count() <= 0) {
-    return g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run, owned.release(), drop);
+    return g_idle_add_full(G_PRIORITY_DEFAULT, run, owned.release(), drop);
   }
   return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run,
                             owned.release(), drop);
+}
+
+void resumeTasksOnMainLoop() {
+  static bool scheduled = false;
+  ResumptionQueue::current().setWakeUp([] {
+    if (scheduled) return;
+    scheduled = true;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer) -> gboolean {
+          ResumptionQueue& queue = ResumptionQueue::current();
+          queue.runQueued();
+          if (!queue.empty()) return G_SOURCE_CONTINUE;
+          scheduled = false;
+          return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+  });
 }
 
 }  // namespace tallowmere

@@ -33,7 +33,11 @@ class SourceGuard {
 };
 
 // Runs the action once on a later turn of the main loop, after the delay. Returns the source's
-// id; removing the source drops the action without running it.
+// id; removing the source drops the action without running it. It runs at the priority of
+// input and timers, so that a busy loop cannot starve it.
 guint callLater(std::chrono::milliseconds delay, std::function<void()> action);
+
+// Has the default main loop run the tasks that answers make ready, on its next turns.
+void resumeTasksOnMainLoop();
 
 }  // namespace tallowmere

@@ -25,18 +25,6 @@ using ScriptAnswer = std::optional<std::string>;
 // often again while it runs.
 constexpr std::chrono::seconds kHangCheckInterval(1);
 
-// Answers on a later turn of the loop, so that no waiting task resumes inside an engine signal
-// or while a window is being torn down.
-void failLater(std::vector<Promise<ScriptAnswer>> promises, const std::string& message) {
-  if (promises.empty()) return;
-  auto shared = std::make_shared<std::vector<Promise<ScriptAnswer>>>(std::move(promises));
-  callLater(std::chrono::milliseconds(0), [shared, message] {
-    for (auto& promise : *shared) {
-      promise.setError(std::make_exception_ptr(std::runtime_error(message)));
-    }
-  });
-}
-
 }  // namespace
 
 struct WebViewWindow::PendingScript {
@@ -214,14 +202,13 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
 }
 
 void WebViewWindow::failScripts(const std::string& message) {
-  std::vector<Promise<ScriptAnswer>> promises;
   for (auto& script : scripts_) {
     g_cancellable_cancel(script->cancellable.get());
-    if (script->promise.pending()) promises.push_back(std::move(script->promise));
+    // Does nothing where the script has answered already.
+    script->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
   }
   scripts_.clear();
   hangWatch_.reset();
-  failLater(std::move(promises), message);
 }
 
 void WebViewWindow::watchForHang() {

@@ -6,10 +6,11 @@
 
 #include "platform/display.hpp"
 #include "support/fakes/call_journal.hpp"
+#include "support/fakes/main_loop_turns.hpp"
 
 namespace tallowmere::testing {
 
-// Holds each primary-display query until the test answers it.
+// Holds each primary-display query until the test answers it; the loop then comes round.
 class FakeDisplayFacility final : public DisplayFacility {
  public:
   explicit FakeDisplayFacility(CallJournal& journal) : journal_(journal) {}
@@ -21,9 +22,13 @@ class FakeDisplayFacility final : public DisplayFacility {
     return std::move(future);
   }
 
-  void answer(DisplayRecord display) { take().setValue(display); }
+  void answer(DisplayRecord display) {
+    take().setValue(display);
+    runLoopUntilIdle();
+  }
   void fail(const std::string& reason) {
     take().setError(std::make_exception_ptr(std::runtime_error(reason)));
+    runLoopUntilIdle();
   }
   std::size_t pendingCount() const { return pending_.size(); }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/fakes/main_loop_turns.hpp"
+
 namespace tallowmere::testing {
 
 namespace {
@@ -77,40 +79,49 @@ Future<void> FakeWebViewFacility::clearEngineData(std::string dataFolder) {
 
 void FakeWebViewFacility::answerAvailable(std::optional<bool> answer) {
   takeOldest(availability_, "available").setValue(answer);
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::failAvailable(const std::string& reason) {
   takeOldest(availability_, "available").setError(failure(reason));
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::answerCreate(WebViewHandle window) {
   takeOldest(creates_, "create").setValue(window);
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::failCreate(const std::string& reason) {
   takeOldest(creates_, "create").setError(failure(reason));
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::answerScript(std::optional<std::string> result) {
   takeOldest(scripts_, "runScript").setValue(std::move(result));
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::failScript(const std::string& reason) {
   takeOldest(scripts_, "runScript").setError(failure(reason));
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::answerClearEngineData() {
   takeOldest(clears_, "clearEngineData").setValue();
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::failClearEngineData(const std::string& reason) {
   takeOldest(clears_, "clearEngineData").setError(failure(reason));
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::windowClosed(WebViewHandle window) {
   auto waiters = std::move(closedWaiters_[window.id]);
   closedWaiters_.erase(window.id);
   for (Promise<void>& waiter : waiters) waiter.setValue();
+  runLoopUntilIdle();
 }
 
 void FakeWebViewFacility::requestUrl(WebViewHandle window, const std::string& url) {

@@ -12,7 +12,8 @@
 namespace tallowmere::testing {
 
 // Records every call in the journal ("create", "close #1", "runScript #2 <script>", ...) and
-// holds each answer until the test gives it. Queries of one kind are answered oldest first.
+// holds each answer until the test gives it; the loop then comes round. Queries of one kind are
+// answered oldest first.
 class FakeWebViewFacility final : public WebViewFacility {
  public:
   explicit FakeWebViewFacility(CallJournal& journal) : journal_(journal) {}

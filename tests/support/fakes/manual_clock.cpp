@@ -1,5 +1,7 @@
 #include "support/fakes/manual_clock.hpp"
 
+#include "support/fakes/main_loop_turns.hpp"
+
 namespace tallowmere::testing {
 
 Future<void> ManualClock::sleep(std::chrono::milliseconds duration) {
@@ -17,6 +19,7 @@ void ManualClock::advance(std::chrono::milliseconds duration) {
     auto node = sleeps_.extract(sleeps_.begin());
     now_ = node.key().first;
     node.mapped().setValue();
+    runLoopUntilIdle();
   }
   now_ = target;
 }
