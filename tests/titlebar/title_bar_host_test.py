@@ -4,15 +4,18 @@
 The stand-in window (title_bar_test_host) hosts the bar like the web-view window does and logs
 the commands it receives; lines on its standard input push states. Checks: one instance with a
 whole args line; the buttons are reachable through AT-SPI in the window and follow the pushed
-state; pointer clicks reach the window as commands; a killed instance is reaped and replaced,
+state; pointer clicks reach the window as commands; an empty datagram from the bar is skipped
+without losing the next command or the instance; a killed instance is reaped and replaced,
 at most 3 times in quick succession, and the window goes on; dropping the host ends the
 instance; killing the window's process ends the instance too.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
 
+import ctypes
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -26,6 +29,8 @@ from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_o
                               click, exists, is_running, wait_enabled)
 
 GONE_TIMEOUT = 5
+SYS_PIDFD_GETFD = 438
+BAR_CHANNEL_FD = 3  # as BAR_ARGS_LINE says
 
 
 class Host:
@@ -99,6 +104,32 @@ def check_buttons_and_commands(checks, host, env):
     checks.expect(host.log.count(b"command: back") == 1, "a disabled back sends nothing")
 
 
+def send_as_bar(bar, datagrams):
+    """Sends datagrams on the bar's own end of its channel, borrowed from the bar process."""
+    pidfd = os.pidfd_open(bar)
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        fd = libc.syscall(SYS_PIDFD_GETFD, pidfd, BAR_CHANNEL_FD, 0)
+        if fd < 0:
+            raise OSError(ctypes.get_errno(), "pidfd_getfd")
+    finally:
+        os.close(pidfd)
+    with socket.socket(fileno=fd) as channel:
+        for datagram in datagrams:
+            channel.send(datagram)
+
+
+def check_empty_datagram(checks, host):
+    bar = host.wait_for_one_bar()
+    backs = host.log.count(b"command: back")
+    send_as_bar(bar, [b"", b"back"])
+    checks.expect(host.log.wait_for_count(b"command: back", backs + 1),
+                  "a command right after an empty datagram reaches the window")
+    time.sleep(0.5)
+    checks.expect(host.bars() == [bar] and host.log.count(BAR_ARGS_LINE) == 1,
+                  "an empty datagram neither ends nor replaces the instance")
+
+
 def check_restarts(checks, host):
     bar = host.wait_for_one_bar()
     for round_number in range(1, 4):
@@ -143,6 +174,7 @@ def main():
                           host.log.count(BAR_ARGS_LINE) == 1 and host.log.lines()[0] == b"args: []",
                           "the instance's args line appears whole, once")
             check_buttons_and_commands(checks, host, env)
+            check_empty_datagram(checks, host)
             check_restarts(checks, host)
         finally:
             host.end()
