@@ -1,15 +1,22 @@
 #include "platform/std_file_system.hpp"
 
+#include <exception>
+
+#include "platform/folder_tree_removal.hpp"
+
 namespace tallowmere {
 
-bool StdFileSystem::folderExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
+PathKind StdFileSystem::inspect(const std::filesystem::path& path) {
+  return inspectPath(path);
 }
 
-void StdFileSystem::removeFolder(const std::filesystem::path& path) {
-  // remove_all removes symbolic links themselves and never what they point to.
-  std::filesystem::remove_all(path);
+Future<void> StdFileSystem::removeFolder(const std::filesystem::path& path) {
+  try {
+    removeFolderTree(path);
+  } catch (...) {
+    return Future<void>::failed(std::current_exception());
+  }
+  return Future<void>::ready();
 }
 
 }  // namespace tallowmere

@@ -4,10 +4,12 @@
 
 namespace tallowmere {
 
+// Removes folders inline, on the caller's thread: the answer is ready when the call returns.
+// For tests; the program removes on a worker thread.
 class StdFileSystem final : public FileSystem {
  public:
-  bool folderExists(const std::filesystem::path& path) override;
-  void removeFolder(const std::filesystem::path& path) override;
+  PathKind inspect(const std::filesystem::path& path) override;
+  Future<void> removeFolder(const std::filesystem::path& path) override;
 };
 
 }  // namespace tallowmere

@@ -14,12 +14,12 @@
 
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/stdout_log.hpp"
+#include "platform/unique_fd.hpp"
 #include "titlebar/scoped_connection.hpp"
 #include "titlebar/seqpacket_channel.hpp"
 #include "titlebar/title_bar_error.hpp"
 #include "titlebar/title_bar_protocol.hpp"
 #include "titlebar/title_bar_view.hpp"
-#include "titlebar/unique_fd.hpp"
 
 namespace tallowmere {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "titlebar/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace tallowmere {
 

@@ -11,12 +11,21 @@ namespace tallowmere {
 Task<void> clearAllWebData(WebViewFacility& webViews, FileSystem& files, Clock& clock, Log& log,
                            std::string dataFolder) {
   co_await webViews.clearEngineData(dataFolder);
-  if (!files.folderExists(dataFolder)) co_return;
+  switch (files.inspect(dataFolder)) {
+    case PathKind::Missing:
+      co_return;
+    case PathKind::NotAFolder:
+      // Retrying would not change what is there, and following it could delete someone else's.
+      throw std::runtime_error("The web data folder '" + dataFolder +
+                               "' is a symbolic link or not a folder; nothing was deleted");
+    case PathKind::Folder:
+      break;
+  }
 
   std::string lastReason;
   for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
     try {
-      files.removeFolder(dataFolder);
+      co_await files.removeFolder(dataFolder);
       co_return;
     } catch (const std::exception& e) {
       lastReason = e.what();

@@ -17,7 +17,8 @@ inline constexpr std::string_view kWebDataFolderName = "Tallowmere WebView Data"
 inline constexpr int kDeleteAttempts = 5;
 
 // Clears what the engine keeps, then deletes the data folder, retrying a failed deletion.
-// Fails, naming the folder, when every attempt failed.
+// Fails, naming the folder, when every attempt failed, and at once, deleting nothing, when the
+// folder's path holds a symbolic link or something else that is not a folder.
 Task<void> clearAllWebData(WebViewFacility& webViews, FileSystem& files, Clock& clock, Log& log,
                            std::string dataFolder);
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
 #include "titlebar/title_bar_hand_off.hpp"
-#include "titlebar/unique_fd.hpp"
 
 namespace tallowmere {
 namespace {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app_harness.hpp"
@@ -91,15 +92,42 @@ TEST_F(ClearTest, SymbolicLinksInsideAreRemovedWithoutTouchingWhatTheyPointTo) {
   EXPECT_THAT(app.log.messages(), ElementsAre("Clear complete"));
 }
 
-TEST_F(ClearTest, ADataFolderThatIsASymbolicLinkIsNotFollowed) {
-  TempFolder elsewhere;
-  writeFile(elsewhere.path() / "precious", "mine");
-  fs::create_directory_symlink(elsewhere.path(), dataFolder());
-  clear();
+// Something other than a folder where the data folder should be.
+struct Impostor {
+  std::string name;
+  std::function<void(const fs::path& dataFolder, const fs::path& outside)> make;
+};
+
+const Impostor kImpostors[] = {
+    {"SymbolicLinkToAFolder",
+     [](const fs::path& dataFolder, const fs::path& outside) {
+       fs::create_directory_symlink(outside, dataFolder);
+     }},
+    {"RegularFile",
+     [](const fs::path& dataFolder, const fs::path&) { writeFile(dataFolder, "not a folder"); }},
+};
+
+class ClearImpostorTest : public ClearTest, public ::testing::WithParamInterface<Impostor> {};
+
+TEST_P(ClearImpostorTest, IsReportedAtOnceAndNothingIsDeleted) {
+  TempFolder outside;
+  writeFile(outside.path() / "precious", "mine");
+  GetParam().make(dataFolder(), outside.path());
+  const auto kind = fs::symlink_status(dataFolder()).type();
+  auto done = clear();
   app.webViews.answerClearEngineData();
-  EXPECT_EQ(readFile(elsewhere.path() / "precious"), "mine");
-  EXPECT_THAT(app.log.messages(), ElementsAre("Clear complete"));
+  ASSERT_EQ(app.reports.size(), 1u);
+  EXPECT_THAT(app.reports[0], HasSubstr("'" + dataFolder().string() + "'"));
+  // Neither retries nor success.
+  EXPECT_THAT(app.log.messages(), IsEmpty());
+  EXPECT_EQ(app.clock.pendingSleeps(), 0u);
+  EXPECT_FALSE(*done);
+  EXPECT_EQ(fs::symlink_status(dataFolder()).type(), kind);
+  EXPECT_EQ(readFile(outside.path() / "precious"), "mine");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClearImpostorTest, ::testing::ValuesIn(kImpostors),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ClearTest, EngineFailureEndsTheClearBeforeTheFolderIsTouched) {
   fs::create_directories(dataFolder());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/file_system.hpp"
@@ -10,9 +9,9 @@ namespace tallowmere::testing {
 // A folder that is always there and never goes: each removal fails with "busy #<attempt>".
 class ResistingFileSystem final : public FileSystem {
  public:
-  bool folderExists(const std::filesystem::path&) override { return true; }
-  void removeFolder(const std::filesystem::path&) override {
-    throw std::runtime_error("busy #" + std::to_string(++attempts_));
+  PathKind inspect(const std::filesystem::path&) override { return PathKind::Folder; }
+  Future<void> removeFolder(const std::filesystem::path&) override {
+    return failedFuture<void>("busy #" + std::to_string(++attempts_));
   }
   int attempts() const { return attempts_; }
 
