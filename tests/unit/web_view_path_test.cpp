@@ -30,7 +30,7 @@ PathOutcome webViewPath(AppHarness& app) {
 }
 
 TEST(WebViewPath, IsAFixedFolderUnderTheDocumentsFolder) {
-  for (const char* documents : {"/home/user/Documents", "/srv/Mes documents", "relative/docs"}) {
+  for (const char* documents : {"/home/user/Documents", "/srv/Mes documents"}) {
     SCOPED_TRACE(documents);
     AppHarness app;
     app.folders.documents = documents;
@@ -41,7 +41,19 @@ TEST(WebViewPath, IsAFixedFolderUnderTheDocumentsFolder) {
     const std::filesystem::path path(*first.value);
     EXPECT_EQ(path.parent_path(), std::filesystem::path(documents));
     EXPECT_EQ(path.filename(), "Tallowmere WebView Data");
-    EXPECT_EQ(path.is_absolute(), std::filesystem::path(documents).is_absolute());
+  }
+}
+
+// A relative path would have "Clear all" delete relative to wherever the program was started.
+TEST(WebViewPath, FailsWhenTheDocumentsFolderIsRelative) {
+  for (const char* documents : {"relative/Documents", "Documents", "./home/Documents"}) {
+    SCOPED_TRACE(documents);
+    AppHarness app;
+    app.folders.documents = documents;
+    const PathOutcome outcome = webViewPath(app);
+    EXPECT_FALSE(outcome.value);
+    EXPECT_EQ(outcome.error, std::string("Unable to get application documents directory: '") +
+                                 documents + "' is not an absolute path");
   }
 }
 
