@@ -5,16 +5,35 @@
 #include <gtkmm/application.h>
 
 #include "app/main_window.hpp"
+#include "platform/gtk/child_processes.hpp"
 #include "platform/gtk/gdk_display.hpp"
 #include "platform/gtk/glib_clock.hpp"
 #include "platform/gtk/glib_standard_folders.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/stdout_log.hpp"
-#include "platform/std_file_system.hpp"
+#include "platform/gtk/worker_file_system.hpp"
 #include "platform/uncaught_error_report.hpp"
 #include "platform/webkit/web_view_loader.hpp"
 
 namespace tallowmere {
+
+namespace {
+
+// How long quitting waits for the engine and the title bars to end.
+constexpr std::chrono::seconds kShutdownLimit(5);
+
+// Closing the main window first closes every web-view window through its usual path, so that
+// each logs its closing and the engine keeps what the pages stored.
+Task<void> closeWebViewsThenQuit(WebViewFacility& webViews, Gtk::Application& application) {
+  try {
+    co_await webViews.closeAll();
+  } catch (...) {
+    reportUncaughtAsyncError(std::current_exception());
+  }
+  application.release();
+}
+
+}  // namespace
 
 std::unique_ptr<MyAppState> MyApp::createState(Facilities facilities,
                                                UncaughtErrorReport report) const {
@@ -39,16 +58,29 @@ int runApp(const MyApp& root) {
   GlibClock clock;
   GdkDisplayFacility displays;
   GlibStandardFolders folders;
-  StdFileSystem files;
+  WorkerFileSystem files;
   std::unique_ptr<WebViewFacility> webViews;
   std::unique_ptr<MyAppState> state;
   std::unique_ptr<MainWindow> window;
+  TaskScope shutdown(reportUncaughtAsyncError);
+  bool quitting = false;
 
   application->signal_startup().connect([&] {
     webViews = makeWebViewFacility();
     state = root.createState(Facilities{*webViews, displays, folders, files, clock, log},
                              reportUncaughtAsyncError);
     window = std::make_unique<MainWindow>(*state);
+    window->signal_delete_event().connect(
+        [&](GdkEventAny*) {
+          if (!quitting) {
+            quitting = true;
+            application->hold();
+            window->hide();
+            shutdown.spawn(closeWebViewsThenQuit(*webViews, *application.get()));
+          }
+          return true;
+        },
+        false);
     application->add_window(*window);
   });
   application->signal_activate().connect([&] { window->present(); });
@@ -57,6 +89,7 @@ int runApp(const MyApp& root) {
   window.reset();
   state.reset();
   webViews.reset();
+  waitForChildProcessesToEnd(kShutdownLimit);
   return status;
 }
 

@@ -56,8 +56,12 @@ class WebViewFacility {
   // other value as its JSON text. Fails with the engine's message, and always completes.
   virtual Future<std::optional<std::string>> runScript(WebViewHandle window,
                                                        std::string script) = 0;
-  // Clears what the engine keeps for the windows that use this data folder.
+  // Clears what the engine keeps for the windows that use this data folder. Once it completes,
+  // nothing of the engine writes into the folder until another window opens on it.
   virtual Future<void> clearEngineData(std::string dataFolder) = 0;
+  // Closes every open window through its normal path; completes once all are gone and the
+  // engine has let go of what they stored.
+  virtual Future<void> closeAll() = 0;
 };
 
 }  // namespace tallowmere

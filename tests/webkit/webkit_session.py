@@ -81,10 +81,11 @@ def maps_of(pid):
 class App:
     """The real program with its log captured."""
 
-    def __init__(self, exe, work, name):
+    def __init__(self, exe, work, name, **popen):
         self.log_path = os.path.join(work, name + ".log")
         self._log = open(self.log_path, "w")
-        self.process = subprocess.Popen([exe], stdout=self._log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([exe], stdout=self._log, stderr=subprocess.STDOUT,
+                                        **popen)
 
     def lines(self):
         with open(self.log_path) as log:

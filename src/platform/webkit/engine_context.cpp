@@ -1,5 +1,8 @@
 #include "platform/webkit/engine_context.hpp"
 
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -27,7 +30,20 @@ void clearFinished(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-EngineContext::EngineContext(const std::string& dataFolder) {
+EngineContext::EngineContext(const std::string& dataFolder) : dataFolder_(dataFolder) {
+  GStatBuf status;
+  if (g_lstat(dataFolder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+    // Never through a link or over a file: the page still shows, and keeps nothing.
+    g_printerr(
+        "Web data cannot be kept in '%s': it is %s, not a folder; this window keeps no "
+        "cookies or storage\n",
+        dataFolder.c_str(), S_ISLNK(status.st_mode) ? "a symbolic link" : "a file");
+    dataManager_ =
+        GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    context_ = GObjectRef<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+    return;
+  }
   const std::string cacheFolder = dataFolder + "/cache";
   dataManager_ = GObjectRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataFolder.c_str(),

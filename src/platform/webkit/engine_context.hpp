@@ -16,11 +16,13 @@ class EngineContext {
   explicit EngineContext(const std::string& dataFolder);
 
   WebKitWebContext* context() const { return context_.get(); }
+  const std::string& dataFolder() const { return dataFolder_; }
 
   // Clears every kind of data the engine keeps, for all time; completes when it has finished.
   Future<void> clear();
 
  private:
+  std::string dataFolder_;
   GObjectRef<WebKitWebsiteDataManager> dataManager_;
   GObjectRef<WebKitWebContext> context_;
 };

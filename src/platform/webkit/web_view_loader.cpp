@@ -91,6 +91,10 @@ class WebViewLoader final : public WebViewFacility {
     if (!engine_) return Future<void>::ready();
     return engine_->clearEngineData(std::move(dataFolder));
   }
+  Future<void> closeAll() override {
+    if (!engine_) return Future<void>::ready();
+    return engine_->closeAll();
+  }
 
  private:
   template <typename T>

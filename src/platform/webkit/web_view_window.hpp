@@ -32,6 +32,7 @@ class WebViewWindow final : public TitleBarCommands {
 
   // As the user's close would: through the delete event.
   void requestClose();
+  bool closing() const { return closing_; }
   void setApplicationName(const std::string& name);
   void navigate(const std::string& url);
   void addUrlRequestListener(UrlRequestListener listener);

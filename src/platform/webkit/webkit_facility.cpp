@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -45,19 +46,45 @@ Future<WebViewHandle> WebKitFacility::create(WebViewWindowRequest request) {
     return failedFuture<WebViewHandle>("The web data folder must be an absolute path, not '" +
                                        request.dataFolder + "'");
   }
-  const std::uint64_t id = nextId_++;
-  EngineContext& context = contextFor(request.dataFolder);
-  OpenWindow open;
-  open.window = std::make_unique<WebViewWindow>(request, context.context(),
-                                                [this, id] { closeRequested(id); });
-  windows_.emplace(id, std::move(open));
-  return Future<WebViewHandle>::ready(WebViewHandle{id});
+  if (hasRetiredWindows(request.dataFolder)) {
+    // Their engine may still write into the folder: one data manager on a folder at a time.
+    const auto current = contexts_.find(request.dataFolder);
+    for (auto& [id, open] : windows_) {
+      if (open.context->dataFolder() == request.dataFolder &&
+          (current == contexts_.end() || open.context != current->second)) {
+        open.window->requestClose();
+      }
+    }
+    auto [future, promise] = makePromise<WebViewHandle>();
+    waitingCreates_.push_back(WaitingCreate{std::move(request), std::move(promise)});
+    return std::move(future);
+  }
+  return Future<WebViewHandle>::ready(open(request));
 }
 
-EngineContext& WebKitFacility::contextFor(const std::string& dataFolder) {
+WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
+  const std::uint64_t id = nextId_++;
+  OpenWindow open;
+  open.context = contextFor(request.dataFolder);
+  open.window = std::make_unique<WebViewWindow>(request, open.context->context(),
+                                                [this, id] { closeRequested(id); });
+  windows_.emplace(id, std::move(open));
+  return WebViewHandle{id};
+}
+
+std::shared_ptr<EngineContext> WebKitFacility::contextFor(const std::string& dataFolder) {
   auto& context = contexts_[dataFolder];
-  if (!context) context = std::make_unique<EngineContext>(dataFolder);
-  return *context;
+  if (!context) context = std::make_shared<EngineContext>(dataFolder);
+  return context;
+}
+
+bool WebKitFacility::hasRetiredWindows(const std::string& dataFolder) const {
+  const auto current = contexts_.find(dataFolder);
+  return std::ranges::any_of(windows_, [&](const auto& entry) {
+    const OpenWindow& open = entry.second;
+    return open.context->dataFolder() == dataFolder &&
+           (current == contexts_.end() || open.context != current->second);
+  });
 }
 
 WebViewWindow* WebKitFacility::find(WebViewHandle handle) {
@@ -72,7 +99,8 @@ void WebKitFacility::close(WebViewHandle handle) {
 void WebKitFacility::closeRequested(std::uint64_t id) {
   auto it = windows_.find(id);
   if (it == windows_.end()) return;
-  // Not from inside the window's own delete event.
+  // Not from inside the window's own delete event, but on the very next turn: a replaced
+  // window must not keep its page process and title bar while presses keep the loop busy.
   it->second.teardown = SourceGuard(callLater(std::chrono::milliseconds(0), [this, id] {
     auto found = windows_.find(id);
     if (found != windows_.end()) found->second.teardown.forget();
@@ -86,8 +114,28 @@ void WebKitFacility::dropWindow(std::uint64_t id) {
   OpenWindow open = std::move(it->second);
   windows_.erase(it);
   open.window.reset();
-  // Waiters resume only once the facility is consistent again.
+  open.context.reset();
   for (auto& waiter : open.closedWaiters) waiter.setValue();
+  openWaitingWindows();
+  if (windows_.empty() && !allClosedWaiters_.empty()) {
+    contexts_.clear();
+    for (auto& waiter : std::exchange(allClosedWaiters_, {})) waiter.setValue();
+  }
+}
+
+void WebKitFacility::openWaitingWindows() {
+  std::vector<WaitingCreate> waiting = std::exchange(waitingCreates_, {});
+  for (WaitingCreate& create : waiting) {
+    if (hasRetiredWindows(create.request.dataFolder)) {
+      waitingCreates_.push_back(std::move(create));
+      continue;
+    }
+    try {
+      create.promise.setValue(open(create.request));
+    } catch (...) {
+      create.promise.setError(std::current_exception());
+    }
+  }
 }
 
 Future<void> WebKitFacility::setApplicationName(WebViewHandle handle, std::string name) {
@@ -139,11 +187,23 @@ Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
   auto it = contexts_.find(dataFolder);
   // No engine ever ran on this folder: it keeps nothing outside it.
   if (it == contexts_.end()) return Future<void>::ready();
-  // Windows still open keep the old context; the next window starts afresh, so that it fills
-  // the folder again once the folder has been removed.
-  std::unique_ptr<EngineContext> retired = std::move(it->second);
+  // Cleared through the context that open windows use. It is retired: once its windows are
+  // gone it is dropped, and the next window on the folder starts a fresh one, which fills the
+  // folder again after its removal.
+  std::shared_ptr<EngineContext> retired = std::move(it->second);
   contexts_.erase(it);
   return retired->clear();
+}
+
+Future<void> WebKitFacility::closeAll() {
+  if (windows_.empty()) {
+    contexts_.clear();
+    return Future<void>::ready();
+  }
+  auto [future, promise] = makePromise<void>();
+  allClosedWaiters_.push_back(std::move(promise));
+  for (auto& [id, open] : windows_) open.window->requestClose();
+  return std::move(future);
 }
 
 }  // namespace tallowmere

@@ -30,22 +30,35 @@ class WebKitFacility final : public WebViewFacility {
   Future<void> closed(WebViewHandle window) override;
   Future<std::optional<std::string>> runScript(WebViewHandle window, std::string script) override;
   Future<void> clearEngineData(std::string dataFolder) override;
+  Future<void> closeAll() override;
 
  private:
   struct OpenWindow {
+    std::shared_ptr<EngineContext> context;
     std::unique_ptr<WebViewWindow> window;
     std::vector<Promise<void>> closedWaiters;
     SourceGuard teardown;
   };
+  // A window asked for while windows of a cleared context are still on its folder.
+  struct WaitingCreate {
+    WebViewWindowRequest request;
+    Promise<WebViewHandle> promise;
+  };
 
   WebViewWindow* find(WebViewHandle handle);
   bool wasOpened(WebViewHandle handle) const { return handle.id != 0 && handle.id < nextId_; }
-  EngineContext& contextFor(const std::string& dataFolder);
+  std::shared_ptr<EngineContext> contextFor(const std::string& dataFolder);
+  bool hasRetiredWindows(const std::string& dataFolder) const;
+  WebViewHandle open(const WebViewWindowRequest& request);
   void closeRequested(std::uint64_t id);
   void dropWindow(std::uint64_t id);
+  void openWaitingWindows();
 
-  std::map<std::string, std::unique_ptr<EngineContext>> contexts_;
+  // The context that the next window on a folder gets; windows keep theirs alive.
+  std::map<std::string, std::shared_ptr<EngineContext>> contexts_;
   std::map<std::uint64_t, OpenWindow> windows_;
+  std::vector<WaitingCreate> waitingCreates_;
+  std::vector<Promise<void>> allClosedWaiters_;
   std::uint64_t nextId_ = 1;
 };
 

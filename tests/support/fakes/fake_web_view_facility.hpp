@@ -27,6 +27,10 @@ class FakeWebViewFacility final : public WebViewFacility {
   Future<void> closed(WebViewHandle window) override;
   Future<std::optional<std::string>> runScript(WebViewHandle window, std::string script) override;
   Future<void> clearEngineData(std::string dataFolder) override;
+  Future<void> closeAll() override {
+    journal_.record("closeAll");
+    return Future<void>::ready();
+  }
 
   void answerAvailable(std::optional<bool> answer);
   void failAvailable(const std::string& reason);
