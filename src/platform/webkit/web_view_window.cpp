@@ -33,13 +33,16 @@ struct WebViewWindow::PendingScript {
 };
 
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
-                             std::function<void()> onCloseRequested)
+                             WebKitWebView* relatedView, std::function<void()> onCloseRequested)
     : onCloseRequested_(std::move(onCloseRequested)),
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
       settings_(GObjectRef<WebKitSettings>::adopt(webkit_settings_new())),
-      view_(GObjectRef<WebKitWebView>::share(WEBKIT_WEB_VIEW(g_object_new(
-          WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings_.get(), nullptr)))) {
+      view_(GObjectRef<WebKitWebView>::share(WEBKIT_WEB_VIEW(
+          relatedView ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedView, "settings",
+                                     settings_.get(), nullptr)
+                      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                     settings_.get(), nullptr)))) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
 
   window_.set_title(request.title);

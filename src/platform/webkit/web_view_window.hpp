@@ -24,8 +24,10 @@ class WebViewWindow final : public TitleBarCommands {
  public:
   // onCloseRequested runs once, when the user or the program asks the window to close; the
   // owner then drops the window on a later turn of the loop.
+  // A related view, when given, lends its page process: windows opened one after another
+  // share one instead of each starting its own.
   WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
-                std::function<void()> onCloseRequested);
+                WebKitWebView* relatedView, std::function<void()> onCloseRequested);
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
   ~WebViewWindow() override;
@@ -33,6 +35,7 @@ class WebViewWindow final : public TitleBarCommands {
   // As the user's close would: through the delete event.
   void requestClose();
   bool closing() const { return closing_; }
+  WebKitWebView* view() const { return view_.get(); }
   void setApplicationName(const std::string& name);
   void navigate(const std::string& url);
   void addUrlRequestListener(UrlRequestListener listener);

@@ -66,7 +66,13 @@ WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
   const std::uint64_t id = nextId_++;
   OpenWindow open;
   open.context = contextFor(request.dataFolder);
-  open.window = std::make_unique<WebViewWindow>(request, open.context->context(),
+  // The newest window on the same context lends its page process, so that a burst of presses
+  // does not start a process for each window it replaces at once.
+  WebKitWebView* related = nullptr;
+  for (const auto& [otherId, other] : windows_) {
+    if (other.context == open.context) related = other.window->view();
+  }
+  open.window = std::make_unique<WebViewWindow>(request, open.context->context(), related,
                                                 [this, id] { closeRequested(id); });
   windows_.emplace(id, std::move(open));
   return WebViewHandle{id};
