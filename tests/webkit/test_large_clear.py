@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """"Clear all" on data folders that are large, deep, hold a mount, or sit under a relative home.
 
-- 200 000 files: the main window keeps answering accessibility queries throughout, and the
-  folder goes in one attempt (no retry line).
+- 200 000 files, after a window has used the folder and closed: the main window keeps answering
+  accessibility queries throughout, and the folder goes in one attempt (no retry line), since
+  nothing of the engine writes into it any more.
 - 5 000 levels deep, with the program's soft limit of open files at 1 024: removed.
 - A tmpfs mounted inside: left alone with its files, and the failure names its mount point.
 - A relative HOME: the clear fails with a clear error and deletes nothing.
@@ -22,8 +23,9 @@ from webkit_session import check
 
 SITE = os.path.join(ws.HERE, "fixtures", "persist")
 FOLDER_NAME = "Tallowmere WebView Data"
-# A frozen window answers in seconds; a busy but live one well within this.
-SLOWEST_ANSWER = 0.5
+# A frozen window answers in seconds (1.5 s with the removal on the UI thread); a live one in
+# a few milliseconds.
+SLOWEST_ANSWER = 0.1
 
 
 def data_folder(work):
@@ -58,17 +60,33 @@ def clear_lines(lines):
             or "Unhandled" in line]
 
 
-def wide(exe, work):
+def open_and_close_window(app, connection):
+    app.press("Open WebView")
+    check(app.wait_for_lines(lambda lines: any(l.startswith("url: ") for l in lines)),
+          "the page did not load")
+    windows = ws.gui_harness.wait_for(
+        lambda: [w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
+                 if w.get_wm_name() == "WebView"])
+    for window in windows or []:
+        ws.gui_harness.close_window(connection, window)
+    check(app.wait_for_lines(lambda lines: "on close" in lines), "no 'on close'")
+
+
+def wide(exe, work, connection):
     folder = data_folder(work)
-    fill_wide(folder)
     app = ws.App(exe, work, "wide")
+    open_and_close_window(app, connection)
+    check(os.path.isdir(folder), "the window did not fill the data folder")
+    fill_wide(os.path.join(folder, "many"))
     button = app.button("Clear all")
     check(button is not None, "no 'Clear all' button")
     answers = []
+    # Extents are never cached on our side: each query is a round trip to the program.
+    component = button.queryComponent()
     app.press("Clear all")
     while not clear_lines(app.lines()):
         started = time.monotonic()
-        button.getState()
+        component.getExtents(0)
         answers.append(time.monotonic() - started)
         time.sleep(0.01)
     print(f"{len(answers)} queries during the clear: median "
@@ -80,7 +98,7 @@ def wide(exe, work):
     return app
 
 
-def deep(exe, work):
+def deep(exe, work, connection):
     folder = data_folder(work)
     fill_deep(folder)
 
@@ -96,7 +114,7 @@ def deep(exe, work):
     return app
 
 
-def mounted(exe, work):
+def mounted(exe, work, connection):
     folder = data_folder(work)
     mount_point = os.path.join(folder, "inner", "mnt")
     os.makedirs(mount_point)
@@ -119,7 +137,7 @@ def mounted(exe, work):
     return app
 
 
-def relative_home(exe, work):
+def relative_home(exe, work, connection):
     base = os.path.join(work, "relative")
     os.makedirs(os.path.join(base, "home", "Documents", FOLDER_NAME))
     kept = os.path.join(base, "home", "Documents", FOLDER_NAME, "kept")
@@ -147,7 +165,7 @@ def inside(exe, work):
     connection = display.Display()
     for case in (wide, deep, mounted, relative_home):
         print("case:", case.__name__, flush=True)
-        case(exe, work).quit(connection)
+        case(exe, work, connection).quit(connection)
     ws.finish()
 
 
