@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "titlebar/unique_fd.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace tallowmere {
 
