@@ -19,15 +19,6 @@ using ::testing::IsEmpty;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ClearTest : public ::testing::Test {
  protected:
   explicit ClearTest(Removal removal = Removal::RealFiles) : app(removal) {
