@@ -202,6 +202,11 @@ Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
 }
 
 Future<void> WebKitFacility::closeAll() {
+  // A window still waiting to open would keep the program from ending.
+  for (WaitingCreate& create : std::exchange(waitingCreates_, {})) {
+    create.promise.setError(std::make_exception_ptr(
+        std::runtime_error("The program is quitting: no new web-view window opens")));
+  }
   if (windows_.empty()) {
     contexts_.clear();
     return Future<void>::ready();
