@@ -99,7 +99,10 @@ void WebViewWindow::connectSignals() {
 }
 
 void WebViewWindow::requestClose() {
-  if (!closing_) window_.close();
+  if (closing_ || closeAsked_) return;
+  // The delete event comes on a later turn.
+  closeAsked_ = true;
+  window_.close();
 }
 
 bool WebViewWindow::onDeleteEvent() {

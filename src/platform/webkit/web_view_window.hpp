@@ -34,7 +34,8 @@ class WebViewWindow final : public TitleBarCommands {
 
   // As the user's close would: through the delete event.
   void requestClose();
-  bool closing() const { return closing_; }
+  // Closed by the user, or asked to close by the program.
+  bool goingAway() const { return closing_ || closeAsked_; }
   WebKitWebView* view() const { return view_.get(); }
   void setApplicationName(const std::string& name);
   void navigate(const std::string& url);
@@ -80,6 +81,7 @@ class WebViewWindow final : public TitleBarCommands {
   std::vector<UrlRequestListener> listeners_;
   std::vector<std::shared_ptr<PendingScript>> scripts_;
   bool closing_ = false;
+  bool closeAsked_ = false;
   bool showingCrashPage_ = false;
   std::optional<TitleBarState> shownTitleBar_;
 

@@ -66,11 +66,15 @@ WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
   const std::uint64_t id = nextId_++;
   OpenWindow open;
   open.context = contextFor(request.dataFolder);
-  // The newest window on the same context lends its page process, so that a burst of presses
-  // does not start a process for each window it replaces at once.
+  // A window being replaced lends its page process to the next, so that a burst of presses
+  // does not start a process for each window it replaces at once. Never a window that stays
+  // open, nor a page that hangs: the new page would hang with it.
   WebKitWebView* related = nullptr;
   for (const auto& [otherId, other] : windows_) {
-    if (other.context == open.context) related = other.window->view();
+    if (other.context == open.context && other.window->goingAway() &&
+        webkit_web_view_get_is_web_process_responsive(other.window->view())) {
+      related = other.window->view();
+    }
   }
   open.window = std::make_unique<WebViewWindow>(request, open.context->context(), related,
                                                 [this, id] { closeRequested(id); });
