@@ -9,10 +9,13 @@ namespace tallowmere {
 #ifndef TALLOWMERE_LANDING_URL
 #error "TALLOWMERE_LANDING_URL must be set by the build"
 #endif
+#ifndef TALLOWMERE_VERSION
+#error "TALLOWMERE_VERSION must be set by the build"
+#endif
 
 inline constexpr std::string_view kLandingUrl = TALLOWMERE_LANDING_URL;
 // Appended to the engine's user-agent string as it stands, leading space included.
-inline constexpr std::string_view kApplicationName = " Tallowmere/1.0.0";
+inline constexpr std::string_view kApplicationName = " Tallowmere/" TALLOWMERE_VERSION;
 inline constexpr std::string_view kWebViewTitle = "WebView";
 inline constexpr int kTitleBarHeight = 40;
 inline constexpr std::chrono::seconds kPauseBeforeProbes{2};

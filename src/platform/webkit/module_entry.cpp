@@ -3,6 +3,10 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/webkit_facility.hpp"
 
+extern "C" const char* tallowmere_webkit_module_tag() {
+  return kWebKitModuleTag;
+}
+
 extern "C" void tallowmere_make_webkit_facility(
     std::unique_ptr<tallowmere::WebViewFacility>* facility) {
   // The module carries its own copy of the core: its answers queue on its own queue, which the

@@ -4,10 +4,20 @@
 
 #include "platform/web_view_facility.hpp"
 
-// The engine module's one export: fills in a new facility. Looked up by name at run time.
+#ifndef TALLOWMERE_MODULE_TAG
+#error "TALLOWMERE_MODULE_TAG must be set by the build"
+#endif
+
+// The engine module's exports, looked up by name at run time: its tag, which must equal the
+// executable's before anything else of the module is used, and the factory of a new facility.
 inline constexpr const char* kWebKitModuleFile = "libtallowmere-webkit.so";
+inline constexpr const char* kWebKitTagSymbol = "tallowmere_webkit_module_tag";
 inline constexpr const char* kWebKitFactorySymbol = "tallowmere_make_webkit_facility";
+// The project's version and the revision of the interface above; set by the build.
+inline constexpr const char* kWebKitModuleTag = TALLOWMERE_MODULE_TAG;
+using WebKitTag = const char* (*)();
 using WebKitFactory = void (*)(std::unique_ptr<tallowmere::WebViewFacility>*);
 
+extern "C" __attribute__((visibility("default"))) const char* tallowmere_webkit_module_tag();
 extern "C" __attribute__((visibility("default"))) void tallowmere_make_webkit_facility(
     std::unique_ptr<tallowmere::WebViewFacility>* facility);
