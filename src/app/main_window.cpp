@@ -1,6 +1,9 @@
 #include "app/main_window.hpp"
 
 #include <atkmm/object.h>
+#include <giomm/themedicon.h>
+
+#include <vector>
 
 namespace tallowmere {
 
@@ -13,16 +16,22 @@ bool enabled(ControlState state) {
 }  // namespace
 
 MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
-  set_title("Tallowmere");
   set_default_size(480, 360);
 
   topBar_.set_show_close_button(true);
-  openIconButton_.set_image_from_icon_name("web-browser", Gtk::ICON_SIZE_BUTTON);
+  topBar_.set_custom_title(noTitle_);
+  // The symbolic form where the theme has one, as header bars usually show.
+  const Glib::RefPtr<const Gio::Icon> openIcon =
+      Gio::ThemedIcon::create(std::vector<Glib::ustring>{"web-browser-symbolic", "web-browser"});
+  openIcon_.set(openIcon, Gtk::ICON_SIZE_BUTTON);
+  openIconButton_.set_image(openIcon_);
   openIconButton_.set_tooltip_text("Open WebView");
   openIconButton_.get_accessible()->set_name("Open WebView");
   openIconButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
   topBar_.pack_end(openIconButton_);
   set_titlebar(topBar_);
+  // After set_titlebar(), which replaces the window's title with the bar's own (none).
+  set_title("Tallowmere");
 
   body_.set_valign(Gtk::ALIGN_CENTER);
   body_.set_margin_start(20);
@@ -33,9 +42,12 @@ MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATIO
   body_.pack_start(clearButton_, Gtk::PACK_SHRINK);
   add(body_);
 
+  show_all();
+  // Showing focuses the first sensitive control, "Clear all" while the open controls wait for
+  // the engine's answer: a stray Enter would then delete the user's web data.
+  unset_focus();
   state_.setRebuildListener([this] { draw(); });
   draw();
-  show_all();
 }
 
 MainWindow::~MainWindow() {
@@ -47,6 +59,11 @@ void MainWindow::draw() {
   openIconButton_.set_sensitive(enabled(description.openControls));
   openButton_.set_sensitive(enabled(description.openControls));
   clearButton_.set_sensitive(enabled(description.clearAll));
+
+  const bool openedUp = !enabled(openControls_) && enabled(description.openControls);
+  openControls_ = description.openControls;
+  // Where the user has put the focus themselves, it stays.
+  if (openedUp && get_focus() == nullptr) openButton_.grab_focus();
 }
 
 }  // namespace tallowmere

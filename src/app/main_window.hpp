@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/headerbar.h>
+#include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
 #include "app/my_app_state.hpp"
@@ -21,10 +22,14 @@ class MainWindow final : public Gtk::Window {
 
   MyAppState& state_;
   Gtk::HeaderBar topBar_;
+  // Takes the header bar's title place, so the window's title never shows in the bar.
+  Gtk::Box noTitle_;
+  Gtk::Image openIcon_;
   Gtk::Button openIconButton_;
   Gtk::Box body_;
-  Gtk::Button openButton_{"Open WebView"};
-  Gtk::Button clearButton_{"Clear all"};
+  Gtk::Button openButton_{"_Open WebView", true};
+  Gtk::Button clearButton_{"_Clear all", true};
+  ControlState openControls_ = ControlState::Disabled;
 };
 
 }  // namespace tallowmere

@@ -3,6 +3,8 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 #include <gtkmm/application.h>
+#include <gtkmm/window.h>
+#include <sys/prctl.h>
 
 #include "app/main_window.hpp"
 #include "platform/gtk/child_processes.hpp"
@@ -18,6 +20,9 @@
 namespace tallowmere {
 
 namespace {
+
+// One name for the application id, the .desktop file and the icon.
+constexpr const char* kApplicationId = "org.tallowmere.Tallowmere";
 
 // How long quitting waits for the engine and the title bars to end.
 constexpr std::chrono::seconds kShutdownLimit(5);
@@ -43,6 +48,13 @@ std::unique_ptr<MyAppState> MyApp::createState(Facilities facilities,
 }
 
 int runApp(const MyApp& root) {
+  // Shown by ps and top whatever the executable's file is called.
+  ::prctl(PR_SET_NAME, "tallowmere");
+  // The window manager's class of every window of ours, web views included: WM_CLASS
+  // "tallowmere", "Tallowmere", which the .desktop file's StartupWMClass names.
+  g_set_prgname("tallowmere");
+  g_set_application_name("Tallowmere");
+  gdk_set_program_class("Tallowmere");
   // Standard output carries the log alone; the toolkit's own printing goes to standard error.
   g_set_print_handler([](const gchar* text) { g_printerr("%s", text); });
   // Web views embed their title bar through XEmbed, which needs X11; other backends still
@@ -51,8 +63,7 @@ int runApp(const MyApp& root) {
   resumeTasksOnMainLoop();
 
   // Every start is its own instance, and the toolkit never sees the user's arguments.
-  auto application =
-      Gtk::Application::create("org.tallowmere.Tallowmere", Gio::APPLICATION_NON_UNIQUE);
+  auto application = Gtk::Application::create(kApplicationId, Gio::APPLICATION_NON_UNIQUE);
 
   StdoutLog log;
   GlibClock clock;
@@ -66,6 +77,8 @@ int runApp(const MyApp& root) {
   bool quitting = false;
 
   application->signal_startup().connect([&] {
+    // From the icon theme; without the icon installed the windows simply have none.
+    Gtk::Window::set_default_icon_name(kApplicationId);
     webViews = makeWebViewFacility();
     state = root.createState(Facilities{*webViews, displays, folders, files, clock, log},
                              reportUncaughtAsyncError);

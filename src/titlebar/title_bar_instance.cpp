@@ -96,6 +96,11 @@ void logUnhandled() {
 }  // namespace
 
 void runTitleBar(const TitleBarRequest& request, pid_t parent) {
+  // Started through /proc/self/exe, the instance would show as "exe" in ps and top. Named
+  // before the toolkit starts threads, which take the name they are started with.
+  ::prctl(PR_SET_NAME, "tallowmere-bar");
+  g_set_prgname("tallowmere-bar");
+
   UniqueFd channel(request.channelFd);
   // Nothing this instance might start should hold the window's channel open.
   ::fcntl(channel.get(), F_SETFD, FD_CLOEXEC);

@@ -2,7 +2,8 @@
 """The title bar of real web-view windows: the real program, the real engine, under a private
 X server, with the landing page served over HTTPS inside private namespaces.
 
-Checks: opening a window starts exactly one title-bar instance, whose args line appears whole;
+Checks: opening a window starts exactly one title-bar instance, whose args line appears whole
+and which names itself; the web-view window has the main window's WM_CLASS;
 after a click on a link, back is enabled and a pointer click on it returns to the landing
 page; while a slow page loads the third button is Stop, and a click on it stops the load;
 closing the window ends its instance; killing the program with SIGKILL while a window is open
@@ -40,6 +41,15 @@ def title_bars_of(pid):
         if b"--tallowmere-title-bar" in words:
             found.append(child)
     return found
+
+
+def comm_of(pid):
+    """The process name that ps and top show."""
+    try:
+        with open("/proc/%d/comm" % pid) as comm:
+            return comm.read().strip()
+    except OSError:
+        return None
 
 
 def web_view_window(connection, pid):
@@ -145,6 +155,12 @@ def inside(executable):
                           program.log.wait_for_count(BAR_ARGS_LINE, 1) and
                           program.log.count(BAR_ARGS_LINE) == 1,
                           "the window has exactly one title-bar instance, args line whole")
+            checks.expect(gui_harness.wait_for(lambda: comm_of(bar) == "tallowmere-bar",
+                                               timeout=5),
+                          "the instance names itself 'tallowmere-bar' (found %r)" % comm_of(bar))
+        if window is not None:
+            checks.expect(window.get_wm_class() == ("tallowmere", "Tallowmere"),
+                          "the web-view window's WM_CLASS is the main window's")
         if window is not None and bar is not None:
             check_navigation(checks, env, program, connection, window)
             gui_harness.close_window(connection, window)

@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""The main window's frame and its keyboard focus: the real executable under a private X
+server, seen through X properties and the accessibility tree. The test gives the window the
+input focus, as a window manager would, and types through XTest.
+
+- Web views unavailable (the executable copied away from its engine module), so the open
+  controls stay disabled as they are right after any start: no control has the focus, "Clear
+  all" least of all, and Enter, keypad Enter and space clear nothing, while Alt+C, the mnemonic
+  of "Clear all", does (so the keys do reach the window). No icon of ours in the theme: the
+  window has none and nothing is printed about it.
+- The build's executable, its icon in the theme: once the open controls are enabled the body's
+  "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI) with no title
+  shown in the top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere";
+  the buttons' names carry no mnemonic underscore; the process is named "tallowmere".
+
+Usage: window_frame_test.py <path of tallowmere>
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import gui_harness  # noqa: E402
+from Xlib import X, XK  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
+
+APP_ID = "org.tallowmere.Tallowmere"
+WM_CLASS = ("tallowmere", "Tallowmere")
+DATA_FOLDER = "Tallowmere WebView Data"
+# Long enough for a clear of one small file to have logged, had a key started one.
+SETTLE_SECONDS = 2
+EXIT_TIMEOUT = 10
+
+
+def small_png(size=16):
+    """A plain square PNG: gdk-pixbuf reads PNG without any loader package."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    rows = b"".join(b"\0" + b"\xaa\x55\x22\xff" * size for _ in range(size))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def expect(self, condition, what):
+        print("%-4s %s" % ("ok" if condition else "FAIL", what), flush=True)
+        self.failures += not condition
+        return condition
+
+
+class Program:
+    """One run of the executable in a fresh home, its window given the input focus."""
+
+    def __init__(self, xvfb, connection, executable, root, data_dirs=None):
+        self.connection = connection
+        self.env = gui_harness.fresh_environment(root, xvfb.display_name)
+        if data_dirs:
+            self.env["XDG_DATA_DIRS"] = ":".join(data_dirs + ["/usr/local/share", "/usr/share"])
+        self.documents = gui_harness.documents_folder(root)
+        self.stdout_path = os.path.join(root, "stdout")
+        self.stderr_path = os.path.join(root, "stderr")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([executable], env=self.env, stdout=out, stderr=err,
+                                            stdin=subprocess.DEVNULL)
+        self.window = None
+        self.app = None
+        self.frame = None
+
+    def start(self, checks):
+        """Waits for the window and its accessible frame, and focuses the window."""
+        pid = self.process.pid
+        windows = gui_harness.wait_for(lambda: gui_harness.mapped_windows_of(self.connection, pid))
+        if not checks.expect(bool(windows), "the main window maps"):
+            return False
+        self.window = windows[0]
+        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.connection.sync()
+        self.app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(pid))
+        self.frame = self.app and gui_harness.wait_for(lambda: self.active_frame())
+        return checks.expect(self.frame is not None, "the main window becomes active")
+
+    def active_frame(self):
+        import pyatspi
+        for index in range(self.app.childCount):
+            child = self.app.getChildAtIndex(index)
+            if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
+                return child
+        return None
+
+    def focused(self):
+        """The focused accessible under the app, or None."""
+        import pyatspi
+        return pyatspi.utils.findDescendant(
+            self.app, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))
+
+    def keys(self, *names):
+        """Presses the keys in order, then releases them in reverse (a chord for two)."""
+        codes = [self.connection.keysym_to_keycode(XK.string_to_keysym(name)) for name in names]
+        for code in codes:
+            xtest.fake_input(self.connection, X.KeyPress, code)
+        for code in reversed(codes):
+            xtest.fake_input(self.connection, X.KeyRelease, code)
+        self.connection.sync()
+
+    def stdout_lines(self):
+        with open(self.stdout_path, "rb") as out:
+            return out.read().splitlines()
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as err:
+            return err.read()
+
+    def close(self, checks):
+        if self.window is not None:
+            gui_harness.close_window(self.connection, self.window)
+        try:
+            checks.expect(self.process.wait(timeout=EXIT_TIMEOUT) == 0,
+                          "closing the window ends the program with status 0")
+        except subprocess.TimeoutExpired:
+            checks.expect(False, "the program ends after the close")
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+
+
+def property_of(connection, window, name, kind):
+    prop = window.get_full_property(connection.intern_atom(name), kind)
+    return None if prop is None else prop.value
+
+
+def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
+    """The open controls never enable: the state right after any start, kept for the test."""
+    alone = os.path.join(work, "alone")
+    os.makedirs(alone)
+    copy = os.path.join(alone, "tallowmere")
+    shutil.copy2(executable, copy)
+    root = os.path.join(work, "unavailable")
+    program = Program(xvfb, connection, copy, root)
+    data = os.path.join(program.documents, DATA_FOLDER)
+    os.makedirs(data)
+    with open(os.path.join(data, "Cookies"), "w") as cookies:
+        cookies.write("kept\n")
+    try:
+        if not program.start(checks):
+            return
+        opens = gui_harness.push_buttons(program.app, "Open WebView")
+        checks.expect(len(opens) == 2 and not any(gui_harness.is_enabled(b) for b in opens),
+                      "without the engine module the open controls stay disabled")
+        focused = program.focused()
+        checks.expect(focused is None,
+                      "no control has the focus at start (found %r)"
+                      % (focused and (focused.getRoleName(), focused.name)))
+
+        for key in ("Return", "KP_Enter", "space"):
+            program.keys(key)
+        time.sleep(SETTLE_SECONDS)
+        checks.expect(b"Clear complete" not in program.stdout_lines() and
+                      os.path.exists(os.path.join(data, "Cookies")),
+                      "Enter, keypad Enter and space right after start clear nothing")
+
+        program.keys("Alt_L", "c")
+        checks.expect(gui_harness.wait_for(lambda: b"Clear complete" in program.stdout_lines())
+                      and not os.path.exists(data),
+                      "Alt+C, the mnemonic of 'Clear all', clears the data folder")
+
+        checks.expect(property_of(connection, program.window, "_NET_WM_ICON", X.AnyPropertyType)
+                      is None, "with no icon of ours in the theme the window has none")
+        unexpected = [line for line in program.stderr().splitlines()
+                      if not line.startswith(b"Web views are unavailable: ")]
+        checks.expect(not unexpected, "nothing else on standard error: %r" % unexpected[:5])
+    finally:
+        program.close(checks)
+
+
+def icon_theme(work):
+    """A data folder whose hicolor theme holds an icon by the application's name."""
+    share = os.path.join(work, "share")
+    apps = os.path.join(share, "icons", "hicolor", "16x16", "apps")
+    os.makedirs(apps)
+    with open(os.path.join(apps, APP_ID + ".png"), "wb") as icon:
+        icon.write(small_png())
+    return share
+
+
+def check_frame_once_enabled(checks, xvfb, connection, executable, work):
+    import pyatspi
+    program = Program(xvfb, connection, executable, os.path.join(work, "available"),
+                      data_dirs=[icon_theme(work)])
+    try:
+        if not program.start(checks):
+            return
+        focused = program.focused()
+        checks.expect(focused is None or focused.name != "Clear all",
+                      "'Clear all' does not have the focus right after start")
+
+        opens = gui_harness.wait_for(
+            lambda: (lambda found: found if len(found) == 2 else None)(
+                [b for b in gui_harness.push_buttons(program.app, "Open WebView")
+                 if gui_harness.is_enabled(b)]))
+        if checks.expect(opens is not None, "the open controls become enabled"):
+            # The body's button is the lower one; the icon button sits in the top bar.
+            body_button = max(opens, key=lambda b: b.queryComponent().getExtents(
+                pyatspi.DESKTOP_COORDS).y)
+            checks.expect(gui_harness.wait_for(
+                lambda: body_button.getState().contains(pyatspi.STATE_FOCUSED), timeout=5),
+                "then the body's 'Open WebView' has the focus")
+
+        names = [b.name for b in pyatspi.utils.findAllDescendants(
+            program.app, lambda node: node.getRoleName() == "push button")]
+        checks.expect(names.count("Open WebView") == 2 and names.count("Clear all") == 1 and
+                      not any("_" in name for name in names),
+                      "the buttons' accessible names are exact: %r" % names)
+
+        window = program.window
+        checks.expect(property_of(connection, window, "_NET_WM_NAME",
+                                  connection.intern_atom("UTF8_STRING")) == b"Tallowmere" and
+                      window.get_wm_name() == "Tallowmere" and
+                      program.frame.name == "Tallowmere",
+                      "the window is titled 'Tallowmere' for X and AT-SPI")
+        checks.expect(not pyatspi.utils.findAllDescendants(
+            program.frame, lambda node: node.getRoleName() == "label" and
+            node.name == "Tallowmere"), "the top bar shows no title")
+        checks.expect(window.get_wm_class() == WM_CLASS,
+                      "WM_CLASS is %r (found %r)" % (WM_CLASS, window.get_wm_class()))
+        icon = property_of(connection, window, "_NET_WM_ICON", X.AnyPropertyType)
+        checks.expect(icon is not None and len(icon) > 2,
+                      "with the icon in the theme the window has it (_NET_WM_ICON)")
+        with open("/proc/%d/comm" % program.process.pid) as comm:
+            name = comm.read().strip()
+        checks.expect(name == "tallowmere", "the process is named 'tallowmere' (found %r)" % name)
+    finally:
+        program.close(checks)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    gui_harness.reexec_under_session_bus()
+    executable = os.path.abspath(sys.argv[1])
+    checks = Checks()
+    with gui_harness.Xvfb() as xvfb, \
+            tempfile.TemporaryDirectory(prefix="tallowmere-frame-") as work:
+        connection = xvfb.connect()
+        check_no_clear_before_enabled(checks, xvfb, connection, executable, work)
+        check_frame_once_enabled(checks, xvfb, connection, executable, work)
+    print("%d failed" % checks.failures, flush=True)
+    sys.exit(1 if checks.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
