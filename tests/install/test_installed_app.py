@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""The program as a user gets it: installed with `cmake --install` into a tree of its own.
+
+Checks that the install lists every file where it belongs and that the versioned files carry
+one version; then, in the HTTPS landing sandbox under Xvfb, that the installed executable finds
+its engine module (web views become available, a window opens with its title bar, started
+from the installed executable, and the probes log), and that it refuses a module of another
+build or one without a tag with a clear message, keeping the open controls disabled and the
+main window working.
+
+Usage: test_installed_app.py <cmake> <build folder> <work folder> <landing URL>
+                             <module with a wrong tag> <module without a tag>
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+if sys.argv[1] != "--inside":
+    # The sandbox serves the build's landing address, which webkit_session reads at import.
+    os.environ["TALLOWMERE_LANDING_URL"] = sys.argv[4]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "webkit"))
+
+import webkit_session as ws  # noqa: E402
+from webkit_session import check  # noqa: E402
+
+SITE = os.path.join(ws.SUPPORT, "landing", "site")
+APP_ID = "org.tallowmere.Tallowmere"
+MODULE = "libtallowmere-webkit.so"
+MODULE_WHAT = "the engine module, in its private lib folder"
+INSTALLED = {
+    "the executable": r"usr/bin/tallowmere",
+    MODULE_WHAT: r"usr/lib/(?:[^/]+/)?tallowmere/" + re.escape(MODULE),
+    "the desktop file": r"usr/share/applications/" + re.escape(APP_ID + ".desktop"),
+    "the icon": r"usr/share/icons/hicolor/scalable/apps/" + re.escape(APP_ID + ".svg"),
+    "the symbolic icon":
+        r"usr/share/icons/hicolor/symbolic/apps/" + re.escape(APP_ID + "-symbolic.svg"),
+    "the AppStream metainfo": r"usr/share/metainfo/" + re.escape(APP_ID + ".metainfo.xml"),
+    "the man page": r"usr/share/man/man1/tallowmere\.1\.gz",
+}
+TITLE_BAR_ARGS = re.compile(r"args: \[--tallowmere-title-bar, \d+, 40\]")
+UNAVAILABLE = "Web views are unavailable: "
+
+
+def install(cmake, build, destdir):
+    """{what: installed path} after `cmake --install` into destdir with the prefix /usr."""
+    result = subprocess.run([cmake, "--install", build, "--prefix", "/usr"],
+                            env=dict(os.environ, DESTDIR=destdir), capture_output=True,
+                            text=True)
+    print(result.stdout, result.stderr, flush=True)
+    check(result.returncode == 0, f"cmake --install failed with {result.returncode}")
+    listed = [os.path.relpath(line.split(": ", 1)[1], destdir)
+              for line in result.stdout.splitlines() if line.startswith("-- Installing: ")]
+    found = {}
+    for what, pattern in INSTALLED.items():
+        paths = [path for path in listed if re.fullmatch(pattern, path)]
+        if check(len(paths) == 1, f"{what}: listed {paths}, expected one like {pattern}"):
+            found[what] = os.path.join(destdir, paths[0])
+            check(os.path.isfile(found[what]), f"{what}: {found[what]} is not there")
+    return found
+
+
+def version_of(found):
+    """The version the metainfo releases, checked against the man page's."""
+    with open(found["the AppStream metainfo"]) as metainfo:
+        release = re.search(r'<release version="([^"]+)"', metainfo.read())
+    check(release, "the metainfo has no release")
+    version = release.group(1) if release else "?"
+    man = subprocess.run(["gzip", "-dc", found["the man page"]], capture_output=True,
+                         text=True).stdout
+    check(f'"tallowmere {version}"' in man.splitlines()[0] if man else False,
+          f"the man page's header does not give version {version}")
+    return version
+
+
+def probe_results(lines):
+    return [line for line in lines if line.startswith("evaluateJavaScript")]
+
+
+def open_controls(app):
+    """The two controls that open a web view, the icon button and the text button."""
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    return ws.gui_harness.push_buttons(accessible, "Open WebView") if accessible else []
+
+
+def opens_from_installed_tree(connection, exe, work, url, version):
+    app = ws.App(exe, work, "installed")
+    app.press("Open WebView")
+    check(app.wait_for_lines(lambda lines: len(probe_results(lines)) >= 6),
+          "the six probes were not logged")
+    lines = app.lines()
+    print("\n".join(lines), flush=True)
+    check(not any(line.startswith(UNAVAILABLE) for line in lines), "web views were unavailable")
+    check(any(TITLE_BAR_ARGS.fullmatch(line) for line in lines), "no title-bar instance logged")
+    bars = [pid for pid, path in ws.processes().items()
+            if pid != app.process.pid and path == os.path.realpath(exe)]
+    check(bars, "no title-bar instance runs the installed executable")
+    windows = [w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
+               if w.get_wm_name() == "WebView"]
+    check(len(windows) == 1, f"{len(windows)} WebView windows")
+    urls = [line for line in lines if line.startswith("url: ")]
+    check(urls[:1] == ["url: " + url], f"first url line {urls[:1]}, expected {url}")
+    results = probe_results(lines)
+    check(len(results) == 6 and results[1].endswith(f' Tallowmere/{version}"}}'),
+          f"probe 2 does not end with the application name of version {version}: {results}")
+    app.quit(connection)
+    check(app.process.returncode == 0, f"exit status {app.process.returncode}")
+
+
+def refuses(connection, exe, work, module, name, replacement, reason):
+    shutil.copyfile(replacement, module)
+    app = ws.App(exe, work, name)
+    refused = app.wait_for_lines(
+        lambda lines: [line for line in lines if line.startswith(UNAVAILABLE)])
+    print("\n".join(app.lines()), flush=True)
+    if check(refused, f"{name}: no '{UNAVAILABLE}...' message"):
+        check(module in refused[0] and reason in refused[0], f"{name}: {refused[0]}")
+    controls = ws.gui_harness.wait_for(lambda: open_controls(app)) or []
+    check(len(controls) == 2, f"{name}: {len(controls)} open controls")
+    enabled = ws.gui_harness.wait_for(
+        lambda: [c.name for c in controls if ws.gui_harness.is_enabled(c)], timeout=3)
+    check(not enabled, f"{name}: enabled with a refused module: {enabled}")
+    app.quit(connection)
+    check(app.process.returncode == 0, f"{name}: exit status {app.process.returncode}")
+    check(not any(line.startswith("url: ") for line in app.lines()), f"{name}: a page loaded")
+
+
+def inside(work, exe, module, url, version, wrong_tag, untagged):
+    from Xlib import display
+    ws.gui_harness.reexec_under_session_bus()
+    connection = display.Display()
+    opens_from_installed_tree(connection, exe, work, url, version)
+    for name, replacement, reason in [
+            ("wrong_tag", wrong_tag, "was built for tallowmere"),
+            ("untagged", untagged, "carries no version tag")]:
+        refuses(connection, exe, work, module, name, replacement, reason)
+    ws.finish()
+
+
+def main():
+    if sys.argv[1] == "--inside":
+        inside(sys.argv[2], *sys.argv[3:])
+        return
+    cmake, build, work, url, wrong_tag, untagged = sys.argv[1:7]
+    work = os.path.abspath(work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    found = install(cmake, build, os.path.join(work, "installed"))
+    if len(found) != len(INSTALLED):
+        ws.finish()
+    version = version_of(found)
+    status = ws.outside(os.path.abspath(__file__), SITE, os.path.join(work, "session"),
+                        [found["the executable"], found[MODULE_WHAT], url, version,
+                         os.path.abspath(wrong_tag), os.path.abspath(untagged)])
+    if ws.failures:
+        ws.finish()
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    main()
