@@ -3,11 +3,11 @@
 server, seen through X properties and the accessibility tree. The test gives the window the
 input focus, as a window manager would, and types through XTest.
 
-- Web views unavailable (the executable copied away from its engine module), so the open
-  controls stay disabled as they are right after any start: no control has the focus, "Clear
-  all" least of all, and Enter, keypad Enter and space clear nothing, while Alt+C, the mnemonic
+- Web views unavailable (the executable copied under another name, away from its engine
+  module), so the open controls stay disabled as right after any start. No control has the
+  focus, "Clear all" least of all, and Enter, keypad Enter and space clear nothing, while Alt+C, the mnemonic
   of "Clear all", does (so the keys do reach the window). No icon of ours in the theme: the
-  window has none and nothing is printed about it.
+  window has none and nothing is printed about it. Its name and WM_CLASS are still ours.
 - The build's executable, its icon in the theme: once the open controls are enabled the body's
   "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI) with no title
   shown in the top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere";
@@ -117,6 +117,10 @@ class Program:
         with open(self.stdout_path, "rb") as out:
             return out.read().splitlines()
 
+    def comm(self):
+        with open("/proc/%d/comm" % self.process.pid) as comm:
+            return comm.read().strip()
+
     def stderr(self):
         with open(self.stderr_path, "rb") as err:
             return err.read()
@@ -144,7 +148,7 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
     """The open controls never enable: the state right after any start, kept for the test."""
     alone = os.path.join(work, "alone")
     os.makedirs(alone)
-    copy = os.path.join(alone, "tallowmere")
+    copy = os.path.join(alone, "renamed")
     shutil.copy2(executable, copy)
     root = os.path.join(work, "unavailable")
     program = Program(xvfb, connection, copy, root)
@@ -161,7 +165,7 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
         focused = program.focused()
         checks.expect(focused is None,
                       "no control has the focus at start (found %r)"
-                      % (focused and (focused.getRoleName(), focused.name)))
+                      % ((focused and (focused.getRoleName(), focused.name)),))
 
         for key in ("Return", "KP_Enter", "space"):
             program.keys(key)
@@ -170,13 +174,18 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
                       os.path.exists(os.path.join(data, "Cookies")),
                       "Enter, keypad Enter and space right after start clear nothing")
 
+        cleared = program.stdout_lines().count(b"Clear complete")
         program.keys("Alt_L", "c")
-        checks.expect(gui_harness.wait_for(lambda: b"Clear complete" in program.stdout_lines())
-                      and not os.path.exists(data),
-                      "Alt+C, the mnemonic of 'Clear all', clears the data folder")
+        checks.expect(gui_harness.wait_for(
+            lambda: program.stdout_lines().count(b"Clear complete") == cleared + 1) and
+            not os.path.exists(data),
+            "Alt+C, the mnemonic of 'Clear all', clears the data folder")
 
         checks.expect(property_of(connection, program.window, "_NET_WM_ICON", X.AnyPropertyType)
                       is None, "with no icon of ours in the theme the window has none")
+        checks.expect(program.window.get_wm_class() == WM_CLASS and
+                      program.comm() == "tallowmere",
+                      "whatever its file is called, the program names itself and its windows")
         unexpected = [line for line in program.stderr().splitlines()
                       if not line.startswith(b"Web views are unavailable: ")]
         checks.expect(not unexpected, "nothing else on standard error: %r" % unexpected[:5])
@@ -237,9 +246,8 @@ def check_frame_once_enabled(checks, xvfb, connection, executable, work):
         icon = property_of(connection, window, "_NET_WM_ICON", X.AnyPropertyType)
         checks.expect(icon is not None and len(icon) > 2,
                       "with the icon in the theme the window has it (_NET_WM_ICON)")
-        with open("/proc/%d/comm" % program.process.pid) as comm:
-            name = comm.read().strip()
-        checks.expect(name == "tallowmere", "the process is named 'tallowmere' (found %r)" % name)
+        checks.expect(program.comm() == "tallowmere",
+                      "the process is named 'tallowmere' (found %r)" % program.comm())
     finally:
         program.close(checks)
 
