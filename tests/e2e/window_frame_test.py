@@ -6,8 +6,9 @@ input focus, as a window manager would, and types through XTest.
 - Web views unavailable (the executable copied under another name, away from its engine
   module), so the open controls stay disabled as right after any start. No control has the
   focus, "Clear all" least of all, and Enter, keypad Enter and space clear nothing, while
-  Alt+C, the mnemonic of "Clear all", does (so the keys do reach the window). No icon of ours in the theme: the
-  window has none and nothing is printed about it. Its name and WM_CLASS are still ours.
+  Alt+C, the mnemonic of "Clear all", does (so the keys do reach the window). No icon of ours
+  in the theme: the window has none and nothing is printed about it. Its name and WM_CLASS are
+  still ours.
 - The build's executable, its icon in the theme: once the open controls are enabled the body's
   "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI) with no title
   shown in the top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere";
