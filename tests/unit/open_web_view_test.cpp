@@ -103,14 +103,15 @@ TEST_F(OpenWebViewTest, SetsUpTheNewWindowInOneGoRightAfterCreate) {
 
 TEST_F(OpenWebViewTest, LogsRequestedUrlsAndTheCloseOnce) {
   openWindow(kFirst);
-  app.webViews.requestUrl(kFirst, "https://tallowmere.example/landing.html");
+  const std::string landing(kLandingUrl);
+  app.webViews.requestUrl(kFirst, landing);
   app.webViews.requestUrl(kFirst, "https://cdn.example/a b?c=ü");
   app.webViews.windowClosed(kFirst);
   // The next run asks the closed window to close again; that logs nothing more.
   openWindow(kSecond);
   app.webViews.windowClosed(kFirst);
-  EXPECT_THAT(app.log.messages(), ElementsAre("url: https://tallowmere.example/landing.html",
-                                              "url: https://cdn.example/a b?c=ü", "on close"));
+  EXPECT_THAT(app.log.messages(),
+              ElementsAre("url: " + landing, "url: https://cdn.example/a b?c=ü", "on close"));
 }
 
 TEST_F(OpenWebViewTest, ProbesStartTwoSecondsAfterTheWindowIsStored) {

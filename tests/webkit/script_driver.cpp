@@ -1,6 +1,7 @@
 // Runs scripts through the WebKit facility against real windows and a real page, and prints
 // one line per case: "<case>\t<answer>", "<case>\tnone" or "<case>\terror: <message>".
-// Usage: webkit_script_driver <origin> <data folder>, e.g. https://tallowmere.example /tmp/d
+// Usage: webkit_script_driver <landing origin> <untrusted origin> <data folder>, e.g.
+// https://landing.test https://untrusted.example /tmp/d
 
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
@@ -115,7 +116,8 @@ constexpr const char* kRecordInput =
 constexpr const char* kBusyScript =
     "(() => { const end = Date.now() + 2000; while (Date.now() < end) {} return 'done'; })()";
 
-Task<void> run(WebKitFacility& facility, std::string origin, std::string folder, GMainLoop* loop) {
+Task<void> run(WebKitFacility& facility, std::string origin, std::string untrustedOrigin,
+               std::string folder, GMainLoop* loop) {
   print("available", (co_await facility.available()).value_or(false) ? "true" : "false");
 
   WebViewHandle page = co_await openPage(facility, "Values", folder, origin + "/landing.html");
@@ -156,7 +158,7 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string folder,
 
   // An untrusted certificate: the engine refuses the page.
   WebViewHandle untrusted =
-      co_await openPage(facility, "Untrusted", folder, "https://untrusted.example/landing.html");
+      co_await openPage(facility, "Untrusted", folder, untrustedOrigin + "/landing.html");
   co_await sleepFor(std::chrono::seconds(3));
   co_await report(facility, untrusted, "untrusted-title", "document.title");
   facility.close(untrusted);
@@ -199,8 +201,8 @@ int main(int argc, char** argv) {
   using namespace tallowmere;
   // Title bars are drawn by another instance of the running executable: this one.
   if (offerTitleBarHandOff(std::vector<std::string>(argv + 1, argv + argc))) return 0;
-  if (argc != 3) {
-    std::cerr << "usage: " << argv[0] << " <origin> <data folder>\n";
+  if (argc != 4) {
+    std::cerr << "usage: " << argv[0] << " <landing origin> <untrusted origin> <data folder>\n";
     return 2;
   }
   gdk_set_allowed_backends("x11");
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
       std::cerr << "driver failed: " << describeError(error) << "\n";
       status = 1;
     });
-    tasks.spawn(run(facility, argv[1], argv[2], loop));
+    tasks.spawn(run(facility, argv[1], argv[2], argv[3], loop));
     g_main_loop_run(loop);
   }
   g_main_loop_unref(loop);

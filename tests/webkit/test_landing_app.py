@@ -53,7 +53,7 @@ def inside(exe, work):
     check(logged == served, f"url lines {logged} != server's record {served}")
     for host, _, uri, agent in records:
         check(agent.endswith(ws.APP_NAME), f"{uri} was requested with user agent '{agent}'")
-        check(host == "tallowmere.example", f"unexpected host {host}")
+        check(host == ws.LANDING.host, f"unexpected host {host}")
 
     # The engine stays out of title-bar instances.
     for pid, path in ws.processes().items():

@@ -24,9 +24,8 @@ EXPECTED = {
     "undefined": "none",
     "null": "none",
     "cyclic": "error: TypeError: JSON.stringify cannot serialize cyclic structures.",
-    "syntax-error": "error: https://tallowmere.example/landing.html:1: SyntaxError: "
-                    "Unexpected end of script",
-    "thrown-error": "error: https://tallowmere.example/landing.html:1:24: Error: boom",
+    "syntax-error": f"error: {ws.ORIGIN}/landing.html:1: SyntaxError: Unexpected end of script",
+    "thrown-error": f"error: {ws.ORIGIN}/landing.html:1:24: Error: boom",
     "after-errors": "still running",
     "closed-while-running": "error: The web-view window closed before the script finished",
     "closed": "yes",
@@ -44,7 +43,8 @@ EXPECTED = {
 
 
 def inside(driver, work):
-    run = subprocess.run([driver, ws.ORIGIN, os.path.join(work, "home", "Documents", "data")],
+    run = subprocess.run([driver, ws.ORIGIN, ws.LANDING.untrusted_origin,
+                          os.path.join(work, "home", "Documents", "data")],
                          stdout=subprocess.PIPE, text=True, timeout=280)
     print(run.stdout, flush=True)
     check(run.returncode == 0, f"driver exit status {run.returncode}")
@@ -57,7 +57,7 @@ def inside(driver, work):
     check(int(lines.get("urls-after-reload", "0")) > 0, "the reload requested nothing")
     check(lines.get("untrusted-title") != "Tallowmere landing", "the untrusted page loaded")
     hosts = {host for host, *_ in ws.access_log(work)}
-    check("untrusted.example" not in hosts, "a request reached the untrusted host")
+    check(ws.landing.UNTRUSTED_HOST not in hosts, "a request reached the untrusted host")
     ws.finish()
 
 

@@ -20,7 +20,9 @@ import gui_harness  # noqa: E402
 import landing  # noqa: E402
 
 APP_NAME = " Tallowmere/1.0.0"
-ORIGIN = "https://tallowmere.example"
+# The build's LANDING_URL, which CTest passes in the environment.
+LANDING = landing.Landing()
+ORIGIN = LANDING.origin
 
 
 def outside(script, root, work, args=(), home=None):
@@ -38,6 +40,10 @@ def main(script, root, inside):
         inside(sys.argv[3], sys.argv[2])
         return
     program, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    refused = landing.namespaces_refused()
+    if refused:
+        print(f"skipped: no private namespaces for the HTTPS landing page: {refused}")
+        sys.exit(landing.SKIP)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     sys.exit(outside(os.path.abspath(script), root, work, [program]))
