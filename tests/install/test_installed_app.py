@@ -2,11 +2,11 @@
 """The program as a user gets it: installed with `cmake --install` into a tree of its own.
 
 Checks that the install lists every file where it belongs and that the versioned files carry
-one version; then, in the HTTPS landing sandbox under Xvfb, that the installed executable finds
-its engine module (web views become available, a window opens with its title bar, started
-from the installed executable, and the probes log), and that it refuses a module of another
-build or one without a tag with a clear message, keeping the open controls disabled and the
-main window working.
+one version; then, in the HTTPS landing sandbox under Xvfb, that the installed executable's
+main window carries the desktop file's StartupWMClass, that it finds its engine module (web
+views become available, a window opens with its title bar, started from the installed
+executable, and the probes log), and that it refuses a module of another build or one without
+a tag with a clear message, keeping the open controls disabled and the main window working.
 
 Usage: test_installed_app.py <cmake> <build folder> <work folder> <landing URL>
                              <module with a wrong tag> <module without a tag>
@@ -75,6 +75,13 @@ def version_of(found):
     return version
 
 
+def startup_wm_class(found):
+    with open(found["the desktop file"]) as desktop:
+        match = re.search(r"^StartupWMClass=(.*)$", desktop.read(), re.MULTILINE)
+    check(match, "the desktop file has no StartupWMClass")
+    return match.group(1) if match else "?"
+
+
 def probe_results(lines):
     return [line for line in lines if line.startswith("evaluateJavaScript")]
 
@@ -85,8 +92,14 @@ def open_controls(app):
     return ws.gui_harness.push_buttons(accessible, "Open WebView") if accessible else []
 
 
-def opens_from_installed_tree(connection, exe, work, url, version):
+def opens_from_installed_tree(connection, exe, work, url, version, wm_class):
     app = ws.App(exe, work, "installed")
+    # The launcher finds its windows by this class.
+    mains = ws.gui_harness.wait_for(lambda: ws.gui_harness.mapped_windows_of(
+        connection, app.process.pid)) or []
+    classes = [window.get_wm_class() for window in mains]
+    check(classes and all(c and c[1] == wm_class for c in classes),
+          f"WM_CLASS {classes}, the desktop file's StartupWMClass {wm_class}")
     app.press("Open WebView")
     check(app.wait_for_lines(lambda lines: len(probe_results(lines)) >= 6),
           "the six probes were not logged")
@@ -127,11 +140,11 @@ def refuses(connection, exe, work, module, name, replacement, reason):
     check(not any(line.startswith("url: ") for line in app.lines()), f"{name}: a page loaded")
 
 
-def inside(work, exe, module, url, version, wrong_tag, untagged):
+def inside(work, exe, module, url, version, wm_class, wrong_tag, untagged):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
-    opens_from_installed_tree(connection, exe, work, url, version)
+    opens_from_installed_tree(connection, exe, work, url, version, wm_class)
     for name, replacement, reason in [
             ("wrong_tag", wrong_tag, "was built for tallowmere"),
             ("untagged", untagged, "carries no version tag")]:
@@ -153,7 +166,8 @@ def main():
     version = version_of(found)
     status = ws.outside(os.path.abspath(__file__), SITE, os.path.join(work, "session"),
                         [found["the executable"], found[MODULE_WHAT], url, version,
-                         os.path.abspath(wrong_tag), os.path.abspath(untagged)])
+                         startup_wm_class(found), os.path.abspath(wrong_tag),
+                         os.path.abspath(untagged)])
     if ws.failures:
         ws.finish()
     sys.exit(status)
