@@ -42,6 +42,7 @@ EngineContext::EngineContext(const std::string& dataFolder) : dataFolder_(dataFo
         GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
     context_ = GObjectRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+    watchContext();
     return;
   }
   const std::string cacheFolder = dataFolder + "/cache";
@@ -50,11 +51,29 @@ EngineContext::EngineContext(const std::string& dataFolder) : dataFolder_(dataFo
                    "base-cache-directory", cacheFolder.c_str(), nullptr)));
   context_ = GObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+  watchContext();
   // Without persistent storage the cookie jar lives in memory only.
   const std::string cookies = dataFolder + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(dataManager_.get()), cookies.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+}
+
+void EngineContext::watchContext() {
+  // Never left to a default: a certificate the system does not trust fails the load.
+  webkit_website_data_manager_set_tls_errors_policy(dataManager_.get(),
+                                                    WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  // Nothing is written to disk without the user's say, and the windows offer no downloads.
+  downloads_ = SignalConnection(
+      context_.get(), "download-started",
+      G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+        WebKitURIRequest* request = webkit_download_get_request(download);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        g_printerr("Not saved: %s is a file to download, and the web-view window saves nothing\n",
+                   uri ? uri : "a download");
+        webkit_download_cancel(download);
+      }),
+      nullptr);
 }
 
 Future<void> EngineContext::clear() {

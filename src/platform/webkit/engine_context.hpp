@@ -22,9 +22,12 @@ class EngineContext {
   Future<void> clear();
 
  private:
+  void watchContext();
+
   std::string dataFolder_;
   GObjectRef<WebKitWebsiteDataManager> dataManager_;
   GObjectRef<WebKitWebContext> context_;
+  SignalConnection downloads_;
 };
 
 }  // namespace tallowmere

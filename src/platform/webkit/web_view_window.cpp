@@ -6,18 +6,13 @@
 
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/browser_keys.hpp"
+#include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/responsiveness_check.hpp"
 #include "platform/webkit/script_value.hpp"
 
 namespace tallowmere {
 
 namespace {
-
-constexpr const char* kCrashPage =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Page stopped working</title>"
-    "</head><body style=\"font-family: sans-serif; margin: 3em\">"
-    "<h1>This page stopped working</h1>"
-    "<p>Reload the page (F5) to try again.</p></body></html>";
 
 using ScriptAnswer = std::optional<std::string>;
 
@@ -73,29 +68,39 @@ WebViewWindow::~WebViewWindow() {
 
 void WebViewWindow::connectSignals() {
   WebKitWebView* view = view_.get();
-  auto connect = [this](gpointer instance, const char* signal, GCallback handler) {
-    connections_.emplace_back(instance, signal, handler, this);
+  // Every engine signal the window handles, in one place: what the page may do, and what the
+  // window reports of it.
+  const struct {
+    gpointer instance;
+    const char* signal;
+    GCallback handler;
+  } handled[] = {
+      {view, "decide-policy", G_CALLBACK(onDecidePolicy)},
+      {view, "create", G_CALLBACK(onCreate)},
+      {view, "permission-request", G_CALLBACK(onPermissionRequest)},
+      {view, "query-permission-state", G_CALLBACK(onQueryPermissionState)},
+      {view, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors)},
+      {view, "load-failed", G_CALLBACK(onLoadFailed)},
+      {view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated)},
+      {view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveNotify)},
+      {view, "resource-load-started", G_CALLBACK(onResourceLoadStarted)},
+      {view, "load-changed", G_CALLBACK(onLoadChanged)},
+      {view, "notify::is-loading", G_CALLBACK(onStateNotify)},
+      {view, "notify::title", G_CALLBACK(onStateNotify)},
+      {webkit_web_view_get_back_forward_list(view), "changed", G_CALLBACK(onHistoryChanged)},
+      // Ahead of the default handler, so the shortcuts win over the page.
+      {window_.gobj(), "key-press-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+         return static_cast<WebViewWindow*>(self)->onKeyPress(event);
+       })},
+      {window_.gobj(), "delete-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+         return static_cast<WebViewWindow*>(self)->onDeleteEvent();
+       })},
   };
-  connect(view, "resource-load-started", G_CALLBACK(onResourceLoadStarted));
-  connect(view, "load-changed", G_CALLBACK(onLoadChanged));
-  connect(view, "notify::is-loading", G_CALLBACK(onStateNotify));
-  connect(view, "notify::title", G_CALLBACK(onStateNotify));
-  connect(webkit_web_view_get_back_forward_list(view), "changed", G_CALLBACK(onHistoryChanged));
-  connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveNotify));
-  connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated));
-
-  // Ahead of the default handler, so the shortcuts win over the page.
-  connections_.emplace_back(
-      window_.gobj(), "key-press-event",
-      G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
-        return static_cast<WebViewWindow*>(self)->onKeyPress(event);
-      }),
-      this);
-  connections_.emplace_back(window_.gobj(), "delete-event",
-                            G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                              return static_cast<WebViewWindow*>(self)->onDeleteEvent();
-                            }),
-                            this);
+  for (const auto& entry : handled) {
+    connections_.emplace_back(entry.instance, entry.signal, entry.handler, this);
+  }
 }
 
 void WebViewWindow::requestClose() {
@@ -244,7 +249,8 @@ void WebViewWindow::stopLoading() {
 }
 
 void WebViewWindow::reportUrl(const char* url) {
-  if (showingCrashPage_ || url == nullptr) return;
+  // Our own pages are not the page's requests.
+  if (ownPage_ != OwnPage::None || url == nullptr) return;
   const std::string text(url);
   for (const auto& listener : listeners_) listener(text);
 }
@@ -256,11 +262,22 @@ void WebViewWindow::watchResource(WebKitWebResource* resource) {
   resources_.insert_or_assign(resource, std::move(watch));
 }
 
-void WebViewWindow::showCrashPage() {
-  showingCrashPage_ = true;
-  const gchar* uri = webkit_web_view_get_uri(view_.get());
-  const std::string failing = uri ? uri : "about:blank";
-  webkit_web_view_load_alternate_html(view_.get(), kCrashPage, failing.c_str(), nullptr);
+void WebViewWindow::showOwnPage(LoadFailure failure, const char* failingUri,
+                                const std::string& detail) {
+  const std::string failing = failingUri ? failingUri : "about:blank";
+  std::string host;
+  if (GUri* uri = g_uri_parse(failing.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    if (const char* name = g_uri_get_host(uri)) host = name;
+    g_uri_unref(uri);
+  }
+  // On the next turn: a page loaded from inside the engine's failure report may be cancelled
+  // when the failed load finishes.
+  ownPageLoad_ = SourceGuard(callLater(
+      std::chrono::milliseconds(0), [this, failing, page = failurePage(failure, host, detail)] {
+        ownPageLoad_.forget();
+        ownPage_ = OwnPage::Starting;
+        webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failing.c_str(), nullptr);
+      }));
 }
 
 void WebViewWindow::updateTitleBar() {
@@ -297,7 +314,10 @@ void WebViewWindow::onResourceFinished(WebKitWebResource* resource, gpointer sel
 
 void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  if (event == WEBKIT_LOAD_FINISHED) window->showingCrashPage_ = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    // The load that failed still finishes after ours has begun; any later start is the user's.
+    window->ownPage_ = window->ownPage_ == OwnPage::Starting ? OwnPage::Shown : OwnPage::None;
+  }
   window->updateTitleBar();
 }
 
@@ -320,7 +340,8 @@ void WebViewWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
                                            gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->failScripts("The page's web process ended");
-  window->showCrashPage();
+  window->showOwnPage(LoadFailure::PageProcessEnded, webkit_web_view_get_uri(window->view_.get()),
+                      {});
 }
 
 }  // namespace tallowmere

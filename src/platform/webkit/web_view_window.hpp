@@ -14,6 +14,7 @@
 #include "platform/async/future.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/web_view_facility.hpp"
+#include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
 #include "titlebar/title_bar_host.hpp"
 
@@ -59,10 +60,25 @@ class WebViewWindow final : public TitleBarCommands {
   bool onKeyPress(GdkEventKey* event);
   void reportUrl(const char* url);
   void watchResource(WebKitWebResource* resource);
-  void showCrashPage();
+  void showOwnPage(LoadFailure failure, const char* failingUri, const std::string& detail);
+  void handToDesktop(const char* uri);
+  void openHere(const char* uri);
   void failScripts(const std::string& message);
   void watchForHang();
   void updateTitleBar();
+
+  // What pages may do: web_view_policies.cpp.
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+  static gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                         gpointer);
+  static gboolean onLoadFailedWithTlsErrors(WebKitWebView*, const char* failingUri,
+                                            GTlsCertificate*, GTlsCertificateFlags errors,
+                                            gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* failingUri,
+                               GError* error, gpointer self);
 
   static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                     WebKitURIRequest* request, gpointer self);
@@ -82,7 +98,8 @@ class WebViewWindow final : public TitleBarCommands {
   std::vector<std::shared_ptr<PendingScript>> scripts_;
   bool closing_ = false;
   bool closeAsked_ = false;
-  bool showingCrashPage_ = false;
+  enum class OwnPage { None, Starting, Shown };
+  OwnPage ownPage_ = OwnPage::None;
   std::optional<TitleBarState> shownTitleBar_;
 
   Gtk::Window window_;
@@ -93,6 +110,8 @@ class WebViewWindow final : public TitleBarCommands {
   std::unique_ptr<TitleBarHost> titleBar_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
+  SourceGuard openHere_;
+  SourceGuard ownPageLoad_;
   // Runs while a script is pending; last, so that it goes before what it uses.
   SourceGuard hangWatch_;
 };

@@ -1,0 +1,81 @@
+#include "platform/webkit/failure_page.hpp"
+
+namespace tallowmere {
+
+namespace {
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+struct Wording {
+  const char* title;
+  const char* explanation;
+};
+
+Wording wordingFor(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::UntrustedCertificate:
+      return {"This connection is not secure",
+              "The site's certificate could not be trusted, so the page was not loaded. "
+              "Someone may be trying to impersonate the site."};
+    case LoadFailure::Unreachable:
+      return {"This site cannot be reached",
+              "The site could not be found or did not answer. Check the connection."};
+    case LoadFailure::PageProcessEnded:
+      return {"Page stopped working", "This page stopped working."};
+    case LoadFailure::Other:
+      break;
+  }
+  return {"This page could not be loaded", "Something went wrong while loading the page."};
+}
+
+}  // namespace
+
+std::string failurePage(LoadFailure failure, const std::string& host, const std::string& detail) {
+  const Wording wording = wordingFor(failure);
+  std::string page =
+      "<!doctype html><html><head><meta charset=\"utf-8\">"
+      "<meta name=\"color-scheme\" content=\"light dark\"><title>";
+  page += wording.title;
+  page +=
+      "</title><style>"
+      "body{font:15px/1.5 sans-serif;margin:12vh auto;max-width:36em;padding:0 2em;"
+      "color:#2e3436;background:#fafafa}"
+      "h1{font-size:1.4em;font-weight:600}.detail{color:#6e6e6e;font-size:.9em}"
+      "@media (prefers-color-scheme: dark){body{color:#eeeeec;background:#242424}"
+      ".detail{color:#9a9a9a}}"
+      "</style></head><body><h1>";
+  page += wording.title;
+  page += "</h1><p>";
+  page += wording.explanation;
+  page += "</p>";
+  if (!host.empty()) page += "<p>Site: <strong>" + escaped(host) + "</strong></p>";
+  if (!detail.empty()) page += "<p class=\"detail\">" + escaped(detail) + "</p>";
+  page += "<p>Reload the page (F5) to try again.</p></body></html>";
+  return page;
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,146 @@
+// What a page may do in a web-view window: where it may navigate, what it may save, open or
+// ask for, and what the user sees when a load fails.
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "platform/webkit/navigation_policy.hpp"
+#include "platform/webkit/web_view_window.hpp"
+
+namespace tallowmere {
+
+namespace {
+
+DesktopHandler desktopHandlerFor(const std::string& scheme) {
+  if (scheme.empty()) return DesktopHandler::None;
+  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  if (handler == nullptr) return DesktopHandler::None;
+  g_object_unref(handler);
+  return DesktopHandler::Available;
+}
+
+NavigationVerdict verdictFor(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri ? uri : "";
+  return decideNavigation(
+      target, webkit_navigation_action_is_user_gesture(action) ? UserGesture::Yes : UserGesture::No,
+      desktopHandlerFor(uriScheme(target)));
+}
+
+std::string contentDisposition(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* value =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return value ? value : "";
+}
+
+}  // namespace
+
+gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const NavigationVerdict verdict = verdictFor(action);
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      if (verdict == NavigationVerdict::HandToDesktop) {
+        window->handToDesktop(webkit_uri_request_get_uri(request));
+      } else if (verdict == NavigationVerdict::Load &&
+                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+                 webkit_navigation_action_is_user_gesture(action)) {
+        // One window: a page opened by the user's click replaces this one, and back returns.
+        window->openHere(webkit_uri_request_get_uri(request));
+      } else if (verdict == NavigationVerdict::Load &&
+                 type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (decideResponse(webkit_response_policy_decision_is_mime_type_supported(response),
+                         contentDisposition(response)) == ResponseVerdict::Refuse) {
+        const char* uri =
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        g_printerr("Not saved: %s is a file to download, and the web-view window saves nothing\n",
+                   uri ? uri : "a response");
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    default:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+  }
+}
+
+GtkWidget* WebViewWindow::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  // Pages never get a window of their own; a user's click opens in this one (decide-policy).
+  return nullptr;
+}
+
+gboolean WebViewWindow::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+                                            gpointer) {
+  // Location, camera, microphone, notifications, clipboard, pointer lock and the rest.
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean WebViewWindow::onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                               gpointer) {
+  webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+  return TRUE;
+}
+
+gboolean WebViewWindow::onLoadFailedWithTlsErrors(WebKitWebView*, const char* failingUri,
+                                                  GTlsCertificate*, GTlsCertificateFlags,
+                                                  gpointer self) {
+  static_cast<WebViewWindow*>(self)->showOwnPage(LoadFailure::UntrustedCertificate, failingUri, {});
+  return TRUE;
+}
+
+gboolean WebViewWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* failingUri,
+                                     GError* error, gpointer self) {
+  // Stopped by the user, or by our own refusal: nothing went wrong.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return FALSE;
+  }
+  const LoadFailure failure = error && error->domain == WEBKIT_NETWORK_ERROR
+                                  ? LoadFailure::Unreachable
+                                  : LoadFailure::Other;
+  static_cast<WebViewWindow*>(self)->showOwnPage(failure, failingUri,
+                                                 error ? error->message : std::string());
+  return TRUE;
+}
+
+void WebViewWindow::openHere(const char* uri) {
+  if (uri == nullptr) return;
+  // Not from inside the engine's decision on the click that asked for it.
+  openHere_ =
+      SourceGuard(callLater(std::chrono::milliseconds(0), [this, target = std::string(uri)] {
+        openHere_.forget();
+        webkit_web_view_load_uri(view_.get(), target.c_str());
+      }));
+}
+
+void WebViewWindow::handToDesktop(const char* uri) {
+  if (uri == nullptr) return;
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(window_.gobj(), uri, GDK_CURRENT_TIME, &error)) {
+    g_printerr("The desktop could not open %s: %s\n", uri, error ? error->message : "");
+    g_clear_error(&error);
+  }
+}
+
+}  // namespace tallowmere
