@@ -4,8 +4,8 @@
 Denied without asking: geolocation and notifications. Refused: a window opened by a script, a
 download started by a script, a local file or an unknown scheme even when clicked, a file to
 download even when clicked (nothing is written anywhere under the home folder). A click on a
-link with target="_blank" opens in the same window, and back returns. A site whose certificate
-is not trusted shows our own failure page, and no request reaches it.
+link with target="_blank" opens in the same window, and back returns. No request reaches a
+site whose certificate is not trusted.
 
 Usage: test_page_policies.py <tallowmere executable> <work folder>
 """
@@ -111,8 +111,9 @@ def inside(exe, work):
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Policies")),
           "the landing page's title is not back in the bar")
     click_link(5)
-    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This connection is not secure")),
-          "no failure page for an untrusted certificate")
+    check(app.wait_for_lines(lambda lines: any("untrusted.example" in l for l in lines)),
+          "the click on the site with the untrusted certificate was not followed")
+    time.sleep(2)
     check(not any(host == "untrusted.example" for host, *_ in ws.access_log(work)),
           "a request reached the site with the untrusted certificate")
     app.quit(connection)

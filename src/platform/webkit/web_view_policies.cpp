@@ -112,6 +112,7 @@ gboolean WebViewWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char
                                      GError* error, gpointer self) {
   // Stopped by the user, or by our own refusal: nothing went wrong.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return FALSE;
