@@ -14,7 +14,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies come from the executable's and the engine module's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# HTTPS needs the system's certificates; the buttons use the theme's icons.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, adwaita-icon-theme")
+# HTTPS needs the system's certificates; the buttons use the theme's icons, and the
+# application icon is an SVG, which GTK draws through the SVG image loader.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, adwaita-icon-theme, librsvg2-common")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
