@@ -72,6 +72,15 @@ def bar_button(app, name, timeout=20):
     return found[0] if found else None
 
 
+def has_label(app, text):
+    """Whether a label under app reads text (the bar shows the page's title in one)."""
+    try:
+        import pyatspi
+        return bool(pyatspi.utils.findAllDescendants(
+            app, lambda node: node.getRoleName() == "label" and node.name == text))
+    except Exception:
+        return False
+
 def wait_enabled(app, name, enabled, timeout=20):
     def probe():
         try:

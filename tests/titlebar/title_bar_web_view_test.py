@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "support", "landing"))
 sys.path.insert(0, HERE)
 import gui_harness  # noqa: E402
 from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_of,  # noqa: E402
-                              click, click_at, is_running, live_buttons, wait_enabled)
+                              click, click_at, has_label, is_running, live_buttons,
+                              wait_enabled)
 
 GONE_TIMEOUT = 5
 
@@ -60,15 +61,6 @@ def web_view_window(connection, pid):
         except Exception:
             continue
     return None
-
-
-def has_label(app, text):
-    try:
-        import pyatspi
-        return bool(pyatspi.utils.findAllDescendants(
-            app, lambda node: node.getRoleName() == "label" and node.name == text))
-    except Exception:
-        return False
 
 
 class Program:

@@ -18,7 +18,7 @@ import webkit_session as ws
 from webkit_session import check
 
 ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
-from title_bar_checks import bar_button, click, wait_enabled  # noqa: E402
+from title_bar_checks import bar_button, click, has_label, wait_enabled  # noqa: E402
 
 SITE = os.path.join(ws.HERE, "fixtures", "policies")
 TITLE_BAR = 40
@@ -39,15 +39,6 @@ def files_under(folder):
     for root, _, names in os.walk(folder):
         found.update(os.path.join(root, name) for name in names)
     return found
-
-
-def has_label(accessible, text):
-    import pyatspi
-    try:
-        return bool(pyatspi.utils.findAllDescendants(
-            accessible, lambda node: node.getRoleName() == "label" and node.name == text))
-    except Exception:
-        return False
 
 
 def click_link(index):
@@ -71,6 +62,9 @@ def inside(exe, work):
     check(sorted(reports(work))[:2] == ["geolocation=denied-1", "notification=denied"],
           f"permission answers: {reports(work)}")
     check(not requested(work, "/popup.html"), "a script opened a window")
+    # The window hears of a request a little after the server does.
+    check(app.wait_for_lines(lambda lines: sum("/report.png?" in l for l in lines) >= 2),
+          "the window did not log the page's reports")
 
     def not_ours(path):
         return not path.startswith(data + os.sep)
