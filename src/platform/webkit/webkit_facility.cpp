@@ -48,12 +48,8 @@ Future<WebViewHandle> WebKitFacility::create(WebViewWindowRequest request) {
   }
   if (hasRetiredWindows(request.dataFolder)) {
     // Their engine may still write into the folder: one data manager on a folder at a time.
-    const auto current = contexts_.find(request.dataFolder);
     for (auto& [id, open] : windows_) {
-      if (open.context->dataFolder() == request.dataFolder &&
-          (current == contexts_.end() || open.context != current->second)) {
-        open.window->requestClose();
-      }
+      if (isRetiredOn(open, request.dataFolder)) open.window->requestClose();
     }
     auto [future, promise] = makePromise<WebViewHandle>();
     waitingCreates_.push_back(WaitingCreate{std::move(request), std::move(promise)});
@@ -88,13 +84,15 @@ std::shared_ptr<EngineContext> WebKitFacility::contextFor(const std::string& dat
   return context;
 }
 
-bool WebKitFacility::hasRetiredWindows(const std::string& dataFolder) const {
+bool WebKitFacility::isRetiredOn(const OpenWindow& open, const std::string& dataFolder) const {
+  if (open.context->dataFolder() != dataFolder) return false;
   const auto current = contexts_.find(dataFolder);
-  return std::ranges::any_of(windows_, [&](const auto& entry) {
-    const OpenWindow& open = entry.second;
-    return open.context->dataFolder() == dataFolder &&
-           (current == contexts_.end() || open.context != current->second);
-  });
+  return current == contexts_.end() || open.context != current->second;
+}
+
+bool WebKitFacility::hasRetiredWindows(const std::string& dataFolder) const {
+  return std::ranges::any_of(
+      windows_, [&](const auto& entry) { return isRetiredOn(entry.second, dataFolder); });
 }
 
 WebViewWindow* WebKitFacility::find(WebViewHandle handle) {

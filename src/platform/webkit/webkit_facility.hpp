@@ -48,6 +48,8 @@ class WebKitFacility final : public WebViewFacility {
   WebViewWindow* find(WebViewHandle handle);
   bool wasOpened(WebViewHandle handle) const { return handle.id != 0 && handle.id < nextId_; }
   std::shared_ptr<EngineContext> contextFor(const std::string& dataFolder);
+  // A window on the folder whose context a clear has retired.
+  bool isRetiredOn(const OpenWindow& open, const std::string& dataFolder) const;
   bool hasRetiredWindows(const std::string& dataFolder) const;
   WebViewHandle open(const WebViewWindowRequest& request);
   void closeRequested(std::uint64_t id);
