@@ -69,5 +69,22 @@ TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {
   EXPECT_NE(page.find("prefers-color-scheme: dark"), std::string::npos);
 }
 
+TEST(FailurePage, APageThatEndedSaysHow) {
+  const struct {
+    LoadFailure failure;
+    const char* title;
+  } cases[] = {
+      {LoadFailure::PageCrashed, "This page crashed"},
+      {LoadFailure::PageOutOfMemory, "This page ran out of memory"},
+      {LoadFailure::PageStoppedAnswering, "This page stopped responding"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = failurePage(c.failure, "example.org", {});
+    EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos)
+        << c.title;
+    EXPECT_NE(page.find("Reload the page (F5)"), std::string::npos) << c.title;
+  }
+}
+
 }  // namespace
 }  // namespace tallowmere

@@ -150,9 +150,10 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string untrust
   co_await sleepFor(std::chrono::milliseconds(500));
   co_await report(facility, stuck, "input-seen-while-busy", "JSON.stringify([seenInput, scrollY])");
 
-  // A page stuck in an endless loop: the engine reports it unresponsive.
+  // A page stuck in an endless loop fails its script, and the window ends it and says why.
   co_await report(facility, stuck, "endless-loop", "while (true) {}");
-  co_await report(facility, stuck, "after-endless-loop", "1 + 1");
+  co_await waitForTitle(facility, stuck, "This page stopped responding");
+  co_await report(facility, stuck, "after-endless-loop", "document.title");
   facility.close(stuck);
   co_await facility.closed(stuck);
 
@@ -181,7 +182,7 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string untrust
   } catch (const std::exception& e) {
     print("crashed-while-running", std::string("error: ") + e.what());
   }
-  co_await waitForTitle(facility, crashing, "Page stopped working");
+  co_await waitForTitle(facility, crashing, "This page crashed");
   co_await report(facility, crashing, "crash-page-title", "document.title");
   print("urls-for-crash-page", std::to_string(urls - urlsBeforeCrash));
   sendKey("Crashing", GDK_KEY_F5);

@@ -34,9 +34,9 @@ EXPECTED = {
     "busy-script": "done",
     "input-seen-while-busy": "[[],100]",
     "endless-loop": "error: The page stopped responding",
-    "after-endless-loop": "error: The page is not responding",
+    "after-endless-loop": "This page stopped responding",
     "crashed-while-running": "error: The page's web process ended",
-    "crash-page-title": "Page stopped working",
+    "crash-page-title": "This page crashed",
     "urls-for-crash-page": "0",
     "after-reload-title": "Tallowmere landing",
 }

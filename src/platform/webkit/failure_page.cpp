@@ -44,8 +44,14 @@ Wording wordingFor(LoadFailure failure) {
     case LoadFailure::Unreachable:
       return {"This site cannot be reached",
               "The site could not be found or did not answer. Check the connection."};
-    case LoadFailure::PageProcessEnded:
-      return {"Page stopped working", "This page stopped working."};
+    case LoadFailure::PageCrashed:
+      return {"This page crashed", "Something went wrong while showing this page."};
+    case LoadFailure::PageOutOfMemory:
+      return {"This page ran out of memory",
+              "The page used more memory than it is allowed, so it was stopped."};
+    case LoadFailure::PageStoppedAnswering:
+      return {"This page stopped responding",
+              "The page did not respond for several seconds, so it was stopped."};
     case LoadFailure::Other:
       break;
   }

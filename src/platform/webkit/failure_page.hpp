@@ -4,7 +4,14 @@
 
 namespace tallowmere {
 
-enum class LoadFailure { UntrustedCertificate, Unreachable, Other, PageProcessEnded };
+enum class LoadFailure {
+  UntrustedCertificate,
+  Unreachable,
+  Other,
+  PageCrashed,
+  PageOutOfMemory,
+  PageStoppedAnswering,
+};
 
 // Our own page for a load that failed: what went wrong in plain words, the host, and how to
 // try again. It follows the desktop's light or dark style.

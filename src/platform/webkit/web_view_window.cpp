@@ -7,7 +7,6 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/browser_keys.hpp"
 #include "platform/webkit/failure_page.hpp"
-#include "platform/webkit/responsiveness_check.hpp"
 #include "platform/webkit/script_value.hpp"
 
 namespace tallowmere {
@@ -16,9 +15,25 @@ namespace {
 
 using ScriptAnswer = std::optional<std::string>;
 
-// How long a script runs before the engine is asked whether the page still answers, and how
-// often again while it runs.
-constexpr std::chrono::seconds kHangCheckInterval(1);
+// A page that crashes while it loads is loaded again at most this often.
+constexpr std::size_t kReloadsAfterCrash = 2;
+constexpr std::chrono::minutes kReloadsAfterCrashPeriod(1);
+// How long a closing window waits for its page to answer before it ends the page's process.
+constexpr std::chrono::milliseconds kClosingPageWait(500);
+
+constexpr const char* kDialogOpen =
+    "The page is waiting for the user to answer its dialog";
+constexpr const char* kStoppedAnswering = "The page stopped responding";
+
+std::string hostOf(const char* address) {
+  std::string host;
+  if (address == nullptr) return host;
+  if (GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr)) {
+    if (const char* name = g_uri_get_host(uri)) host = name;
+    g_uri_unref(uri);
+  }
+  return host;
+}
 
 }  // namespace
 
@@ -30,6 +45,7 @@ struct WebViewWindow::PendingScript {
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
                              WebKitWebView* relatedView, std::function<void()> onCloseRequested)
     : onCloseRequested_(std::move(onCloseRequested)),
+      reloadsAfterCrash_(kReloadsAfterCrash, kReloadsAfterCrashPeriod),
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
       settings_(GObjectRef<WebKitSettings>::adopt(webkit_settings_new())),
@@ -37,7 +53,8 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
           relatedView ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedView, "settings",
                                      settings_.get(), nullptr)
                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                     settings_.get(), nullptr)))) {
+                                     settings_.get(), nullptr)))),
+      answers_(view_.get(), [this] { onPageSilent(); }) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
 
   window_.set_title(request.title);
@@ -82,6 +99,7 @@ void WebViewWindow::connectSignals() {
       {view, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors)},
       {view, "load-failed", G_CALLBACK(onLoadFailed)},
       {view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated)},
+      {view, "script-dialog", G_CALLBACK(onScriptDialog)},
       {view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveNotify)},
       {view, "resource-load-started", G_CALLBACK(onResourceLoadStarted)},
       {view, "load-changed", G_CALLBACK(onLoadChanged)},
@@ -158,12 +176,14 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
   if (closing_) {
     return failedFuture<ScriptAnswer>("The web-view window has closed");
   }
-  // A hung page would hold the script for good.
-  if (!webkit_web_view_get_is_web_process_responsive(view_.get())) {
-    return failedFuture<ScriptAnswer>("The page is not responding");
+  // A page that has stopped answering would hold the script for good.
+  if (dialogs_.showing() && answers_.stoppedAnswering()) return failedFuture<ScriptAnswer>(kDialogOpen);
+  if (answers_.stoppedAnswering() ||
+      !webkit_web_view_get_is_web_process_responsive(view_.get())) {
+    endUnansweringPage();
+    return failedFuture<ScriptAnswer>(kStoppedAnswering);
   }
   std::erase_if(scripts_, [](const auto& pending) { return !pending->promise.pending(); });
-  if (scripts_.empty()) watchForHang();
 
   auto [future, promise] = makePromise<ScriptAnswer>();
   auto pending = std::make_shared<PendingScript>(
@@ -219,20 +239,42 @@ void WebViewWindow::failScripts(const std::string& message) {
     script->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
   }
   scripts_.clear();
-  hangWatch_.reset();
 }
 
-void WebViewWindow::watchForHang() {
-  hangWatch_ = SourceGuard(callLater(kHangCheckInterval, [this] {
-    hangWatch_.forget();
-    if (std::ranges::none_of(scripts_,
-                             [](const auto& script) { return script->promise.pending(); })) {
-      return;
-    }
-    // On its own the engine notices a page stuck in a script after about two minutes, if at all.
-    requestResponsivenessCheck(view_.get());
-    watchForHang();
-  }));
+bool WebViewWindow::hasPendingScripts() const {
+  return std::ranges::any_of(scripts_,
+                             [](const auto& script) { return script->promise.pending(); });
+}
+
+void WebViewWindow::onPageSilent() {
+  // Waiting on the user is not hanging: the page goes on once the dialog is answered.
+  if (dialogs_.showing()) {
+    failScripts(kDialogOpen);
+    return;
+  }
+  // A page busy with nothing waiting on it may still come back; ended once something needs it.
+  if (!hasPendingScripts()) return;
+  failScripts(kStoppedAnswering);
+  endUnansweringPage();
+}
+
+void WebViewWindow::endUnansweringPage() {
+  if (closing_ || dialogs_.showing()) return;
+  ending_ = Ending::StoppedAnswering;
+  webkit_web_view_terminate_web_process(view_.get());
+}
+
+void WebViewWindow::letPageGo(ProcessShared shared, std::function<void()> done) {
+  // The window that stays watches the page from now on.
+  if (shared == ProcessShared::Yes) {
+    done();
+    return;
+  }
+  answers_.askWithin(kClosingPageWait, [this, done = std::move(done)](PageAnswer answer) {
+    // Left to the engine, a stuck page process spins on for about ten seconds.
+    if (answer == PageAnswer::NoAnswer) webkit_web_view_terminate_web_process(view_.get());
+    done();
+  });
 }
 
 void WebViewWindow::goBack() {
@@ -242,6 +284,9 @@ void WebViewWindow::goForward() {
   webkit_web_view_go_forward(view_.get());
 }
 void WebViewWindow::reload() {
+  if (answers_.stoppedAnswering()) endUnansweringPage();
+  // The user's reload wins over a load the window was about to start itself.
+  ownPageLoad_.reset();
   webkit_web_view_reload(view_.get());
 }
 void WebViewWindow::stopLoading() {
@@ -265,11 +310,7 @@ void WebViewWindow::watchResource(WebKitWebResource* resource) {
 void WebViewWindow::showOwnPage(LoadFailure failure, const char* failingUri,
                                 const std::string& detail) {
   const std::string failing = failingUri ? failingUri : "about:blank";
-  std::string host;
-  if (GUri* uri = g_uri_parse(failing.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-    if (const char* name = g_uri_get_host(uri)) host = name;
-    g_uri_unref(uri);
-  }
+  const std::string host = hostOf(failing.c_str());
   // On the next turn: a page loaded from inside the engine's failure report may be cancelled
   // when the failed load finishes.
   ownPageLoad_ = SourceGuard(callLater(
@@ -314,9 +355,20 @@ void WebViewWindow::onResourceFinished(WebKitWebResource* resource, gpointer sel
 
 void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
-  if (event == WEBKIT_LOAD_STARTED) {
-    // The load that failed still finishes after ours has begun; any later start is the user's.
-    window->ownPage_ = window->ownPage_ == OwnPage::Starting ? OwnPage::Shown : OwnPage::None;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      // The load that failed still finishes after ours has begun; any later start is the user's.
+      window->ownPage_ = window->ownPage_ == OwnPage::Starting ? OwnPage::Shown : OwnPage::None;
+      window->pageLoad_ = PageLoad::Loading;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      window->dialogs_.newPage();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      window->pageLoad_ = PageLoad::Idle;
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
   }
   window->updateTitleBar();
 }
@@ -336,12 +388,35 @@ void WebViewWindow::onResponsiveNotify(GObject*, GParamSpec*, gpointer self) {
   }
 }
 
-void WebViewWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void WebViewWindow::onWebProcessTerminated(WebKitWebView*,
+                                           WebKitWebProcessTerminationReason reason,
                                            gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->failScripts("The page's web process ended");
-  window->showOwnPage(LoadFailure::PageProcessEnded, webkit_web_view_get_uri(window->view_.get()),
-                      {});
+  const Ending ending = std::exchange(window->ending_, Ending::No);
+  if (window->closing_) return;
+  const char* uri = webkit_web_view_get_uri(window->view_.get());
+  LoadFailure failure = LoadFailure::PageCrashed;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) failure = LoadFailure::PageOutOfMemory;
+  if (ending == Ending::StoppedAnswering) failure = LoadFailure::PageStoppedAnswering;
+  const bool whileLoading = std::exchange(window->pageLoad_, PageLoad::Idle) == PageLoad::Loading;
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED && whileLoading && window->ownPage_ == OwnPage::None &&
+      window->reloadsAfterCrash_.tryRestart(RestartBudget::Clock::now())) {
+    // Once or twice a crash while loading is worth another try; a page that always crashes
+    // gets its crash page.
+    window->ownPageLoad_ = SourceGuard(callLater(std::chrono::milliseconds(0), [window] {
+      window->ownPageLoad_.forget();
+      webkit_web_view_reload(window->view_.get());
+    }));
+    return;
+  }
+  window->showOwnPage(failure, uri, {});
+}
+
+gboolean WebViewWindow::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                       gpointer self) {
+  static_cast<WebViewWindow*>(self)->dialogs_.show(dialog, hostOf(webkit_web_view_get_uri(view)));
+  return TRUE;
 }
 
 }  // namespace tallowmere

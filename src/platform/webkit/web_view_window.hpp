@@ -16,9 +16,15 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
+#include "platform/webkit/page_answer_watch.hpp"
+#include "platform/webkit/script_dialogs.hpp"
+#include "titlebar/restart_budget.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
+
+// Whether a closing window's page process also serves a window that stays.
+enum class ProcessShared { No, Yes };
 
 // One top-level window: the band for its title bar above one web view.
 class WebViewWindow final : public TitleBarCommands {
@@ -38,6 +44,11 @@ class WebViewWindow final : public TitleBarCommands {
   // Closed by the user, or asked to close by the program.
   bool goingAway() const { return closing_ || closeAsked_; }
   WebKitWebView* view() const { return view_.get(); }
+  // The page has left a question unanswered for a while: a new page must not share its process.
+  bool pageMayHang() const { return answers_.silentFor() >= std::chrono::seconds(1); }
+  // Once closed: `done` runs, at once or on a later turn, when the page has answered or, after a short
+  // wait, its process has been ended, so that no stuck page outlives its window.
+  void letPageGo(ProcessShared shared, std::function<void()> done);
   void setApplicationName(const std::string& name);
   void navigate(const std::string& url);
   void addUrlRequestListener(UrlRequestListener listener);
@@ -64,7 +75,9 @@ class WebViewWindow final : public TitleBarCommands {
   void handToDesktop(const char* uri);
   void openHere(const char* uri);
   void failScripts(const std::string& message);
-  void watchForHang();
+  bool hasPendingScripts() const;
+  void onPageSilent();
+  void endUnansweringPage();
   void updateTitleBar();
 
   // What pages may do: web_view_policies.cpp.
@@ -91,6 +104,7 @@ class WebViewWindow final : public TitleBarCommands {
   static void onResponsiveNotify(GObject*, GParamSpec*, gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                      gpointer self);
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
 
   std::function<void()> onCloseRequested_;
   std::string defaultUserAgent_;
@@ -100,20 +114,26 @@ class WebViewWindow final : public TitleBarCommands {
   bool closeAsked_ = false;
   enum class OwnPage { None, Starting, Shown };
   OwnPage ownPage_ = OwnPage::None;
+  enum class PageLoad { Idle, Loading } pageLoad_ = PageLoad::Idle;
+  // Set while we end a page that stopped answering, so that its end is told as such.
+  enum class Ending { No, StoppedAnswering } ending_ = Ending::No;
+  // A page that crashes while it loads is loaded again, but not over and over.
+  RestartBudget reloadsAfterCrash_;
   std::optional<TitleBarState> shownTitleBar_;
 
   Gtk::Window window_;
+  ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
   GObjectRef<WebKitSettings> settings_;
   GObjectRef<WebKitWebView> view_;
+  PageAnswerWatch answers_;
   std::unique_ptr<TitleBarHost> titleBar_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   SourceGuard openHere_;
+  // A load the window starts itself on the next turn: its own page, or a reload after a crash.
   SourceGuard ownPageLoad_;
-  // Runs while a script is pending; last, so that it goes before what it uses.
-  SourceGuard hangWatch_;
 };
 
 }  // namespace tallowmere

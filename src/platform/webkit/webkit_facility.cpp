@@ -68,10 +68,13 @@ WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
   WebKitWebView* related = nullptr;
   for (const auto& [otherId, other] : windows_) {
     if (other.context == open.context && other.window->goingAway() &&
-        webkit_web_view_get_is_web_process_responsive(other.window->view())) {
+        webkit_web_view_get_is_web_process_responsive(other.window->view()) &&
+        !other.window->pageMayHang()) {
       related = other.window->view();
+      open.pageProcess = other.pageProcess;
     }
   }
+  if (!related) open.pageProcess = std::make_shared<const int>(0);
   open.window = std::make_unique<WebViewWindow>(request, open.context->context(), related,
                                                 [this, id] { closeRequested(id); });
   windows_.emplace(id, std::move(open));
@@ -107,13 +110,28 @@ void WebKitFacility::close(WebViewHandle handle) {
 void WebKitFacility::closeRequested(std::uint64_t id) {
   auto it = windows_.find(id);
   if (it == windows_.end()) return;
-  // Not from inside the window's own delete event, but on the very next turn: a replaced
-  // window must not keep its page process and title bar while presses keep the loop busy.
-  it->second.teardown = SourceGuard(callLater(std::chrono::milliseconds(0), [this, id] {
+  // Not from inside the window's own delete event, but as soon as its page has let go: a
+  // replaced window must not keep its page process and title bar while presses keep the loop
+  // busy.
+  it->second.window->letPageGo(sharesPageProcessWithOpenWindow(id), [this, id] {
     auto found = windows_.find(id);
-    if (found != windows_.end()) found->second.teardown.forget();
-    dropWindow(id);
-  }));
+    if (found == windows_.end()) return;
+    found->second.teardown = SourceGuard(callLater(std::chrono::milliseconds(0), [this, id] {
+      auto still = windows_.find(id);
+      if (still != windows_.end()) still->second.teardown.forget();
+      dropWindow(id);
+    }));
+  });
+}
+
+ProcessShared WebKitFacility::sharesPageProcessWithOpenWindow(std::uint64_t id) const {
+  const auto closing = windows_.find(id);
+  if (closing == windows_.end()) return ProcessShared::No;
+  const bool shared = std::ranges::any_of(windows_, [&](const auto& entry) {
+    return entry.first != id && entry.second.pageProcess == closing->second.pageProcess &&
+           !entry.second.window->goingAway();
+  });
+  return shared ? ProcessShared::Yes : ProcessShared::No;
 }
 
 void WebKitFacility::dropWindow(std::uint64_t id) {

@@ -38,6 +38,8 @@ class WebKitFacility final : public WebViewFacility {
     std::unique_ptr<WebViewWindow> window;
     std::vector<Promise<void>> closedWaiters;
     SourceGuard teardown;
+    // Windows with the same token share one page process.
+    std::shared_ptr<const int> pageProcess;
   };
   // A window asked for while windows of a cleared context are still on its folder.
   struct WaitingCreate {
@@ -53,6 +55,7 @@ class WebKitFacility final : public WebViewFacility {
   bool hasRetiredWindows(const std::string& dataFolder) const;
   WebViewHandle open(const WebViewWindowRequest& request);
   void closeRequested(std::uint64_t id);
+  ProcessShared sharesPageProcessWithOpenWindow(std::uint64_t id) const;
   void dropWindow(std::uint64_t id);
   void openWaitingWindows();
 

@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""Pages that stop answering, keep opening dialogs or lose their process, in the real program.
+
+- A page busy for 2 s at a time while the probes run gets six results, and sees no input event.
+- A page stuck in an endless loop gives six probe lines within 15 s of the press, and shows
+  that it stopped responding.
+- A page that keeps showing alert(): six probe lines within the same bound, and the user stops
+  its dialogs from the second one on.
+- The page process killed while a probe waits: six lines, the crash page, and the bar's Reload
+  brings the page back on the first press.
+- Closing a window whose page is stuck leaves no page process after a second.
+- A page whose process dies on every load is loaded again at most twice.
+
+Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import webkit_session as ws
+from webkit_session import check
+
+ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
+from title_bar_checks import bar_button, click, has_label  # noqa: E402
+
+FIXTURE = os.path.join(ws.HERE, "fixtures", "unresponsive")
+PROBE_BOUND = 15
+CLOSE_BOUND = 1.0
+# Polling and the window manager's round trip, on a loaded machine.
+SLACK = 0.5
+
+MODES = {
+    "busy": """
+const seen = [];
+for (const type of ["wheel", "scroll", "mousemove", "mousedown", "pointermove", "pointerdown",
+                    "keydown", "touchstart"]) {
+  addEventListener(type, () => seen.push(type), true);
+}
+function busy(ms) { const end = Date.now() + ms; while (Date.now() < end) {} }
+addEventListener("load", () => {
+  let round = 0;
+  const next = () => {
+    if (round++ < 5) { busy(2000); setTimeout(next, 300); return; }
+    new Image().src = "report.png?events=" + (seen.join(",") || "none");
+  };
+  setTimeout(next, 300);
+});
+""",
+    "loop": 'addEventListener("load", () => setTimeout(() => { for (;;) {} }, 200));\n',
+    "alerts": 'addEventListener("load", () => setTimeout(() => {'
+              ' let n = 0; for (;;) alert("again " + ++n); }, 200));\n',
+    # Stays loading: its image never comes within the test.
+    "loading": 'document.write(\'<img src="/slow/50/pending.png">\');\n',
+}
+
+
+def set_mode(site, mode):
+    with open(os.path.join(site, "mode.js"), "w") as script:
+        script.write(MODES[mode])
+
+
+def probe_lines(app):
+    return [line for line in app.lines() if line.startswith("evaluateJavaScript")]
+
+
+def landing_loads(work):
+    return sum(uri.split("?", 1)[0] == "/landing.html" for _, _, uri, _ in ws.access_log(work))
+
+
+def reports(work):
+    return [uri.split("?", 1)[1] for _, _, uri, _ in ws.access_log(work)
+            if uri.startswith("/report.png?")]
+
+
+def cpu_ticks(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return 0
+
+
+def spinning_web_processes():
+    """The page processes that burn CPU: a stuck page, not a spare one at rest."""
+    before = {pid: cpu_ticks(pid) for pid in ws.web_processes()}
+    time.sleep(0.5)
+    return {pid for pid, ticks in before.items() if cpu_ticks(pid) - ticks >= 20}
+
+
+def kill_web_processes():
+    for pid in ws.web_processes():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def web_view_window(connection, app):
+    windows = [w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
+               if w.get_wm_name() == "WebView"]
+    return windows[0] if windows else None
+
+
+def close_and_time(connection, app, stuck):
+    """Closes the web-view window and returns how long its stuck page process outlived that."""
+    window = web_view_window(connection, app)
+    check(window is not None, "no web-view window to close")
+    if window is None:
+        return None
+    start = time.monotonic()
+    ws.gui_harness.close_window(connection, window)
+    ws.gui_harness.wait_for(lambda: not (stuck & set(ws.processes())), timeout=10,
+                            interval=0.02)
+    return time.monotonic() - start
+
+
+def start(exe, work, name):
+    # The pointer rests on the title bar, outside the page.
+    subprocess.run(["xdotool", "mousemove", "5", "5"], check=True)
+    app = ws.App(exe, work, name)
+    app.press("Open WebView")
+    return app, time.monotonic()
+
+
+def busy_page(exe, work, site, connection):
+    set_mode(site, "busy")
+    app, _ = start(exe, work, "busy")
+    check(app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=40),
+          f"busy page: probe lines {probe_lines(app)}")
+    failed = [line for line in probe_lines(app) if "error" in line.split(":", 1)[0]]
+    check(not failed, f"a page busy for 2 s failed probes: {failed}")
+    check(ws.gui_harness.wait_for(lambda: reports(work), timeout=30),
+          "the busy page did not report the events it saw")
+    check(reports(work)[:1] == ["events=none"], f"the busy page saw input: {reports(work)}")
+    app.quit(connection)
+
+
+def stuck_page(exe, work, site, connection):
+    set_mode(site, "loop")
+    app, pressed = start(exe, work, "loop")
+    done = app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=PROBE_BOUND + 10)
+    took = time.monotonic() - pressed
+    print(f"stuck page: six probe lines {took:.1f} s after the press", flush=True)
+    check(done and took <= PROBE_BOUND, f"stuck page: probe lines after {took:.1f} s")
+    check(any("The page stopped responding" in line for line in probe_lines(app)),
+          f"stuck page: no probe says so: {probe_lines(app)}")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page stopped responding")),
+          "the window does not say that the page stopped responding")
+    app.quit(connection)
+
+
+def killed_page(exe, work, site, connection):
+    set_mode(site, "loop")
+    app, _ = start(exe, work, "killed")
+    check(app.wait_for_lines(lambda lines: any(l.endswith("/landing.html") for l in lines)),
+          "killed page: the landing page did not load")
+    # The first probe waits on the stuck page, well before it counts as not answering.
+    time.sleep(3)
+    kill_web_processes()
+    check(app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=20),
+          f"killed page: probe lines {probe_lines(app)}")
+    check("The page's web process ended" in (probe_lines(app) or [""])[0],
+          f"killed page: first probe {probe_lines(app)[:1]}")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed")),
+          "the window does not show that the page crashed")
+
+    loads = landing_loads(work)
+    reload_button = bar_button(accessible, "Reload")
+    check(reload_button is not None, "no Reload button in the bar")
+    if reload_button is not None:
+        click(os.environ, reload_button)
+    check(ws.gui_harness.wait_for(lambda: landing_loads(work) == loads + 1, timeout=10),
+          "the first Reload did not load the page again")
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Unresponsive")),
+          "the page is not back after Reload")
+
+    # Stuck again, with nothing waiting on it: closing its window ends it.
+    stuck = ws.gui_harness.wait_for(spinning_web_processes, timeout=10)
+    check(bool(stuck), "the reloaded page is not stuck")
+    outlived = close_and_time(connection, app, stuck or set())
+    if outlived is not None:
+        print(f"stuck page process ended {outlived:.2f} s after its window closed", flush=True)
+        check(outlived <= CLOSE_BOUND + SLACK, f"the stuck page outlived its window by {outlived:.2f} s")
+    check(app.wait_for_lines(lambda lines: "on close" in lines), "no 'on close' logged")
+    app.quit(connection)
+
+
+def alerting_page(exe, work, site, connection):
+    import pyatspi
+    set_mode(site, "alerts")
+    app, pressed = start(exe, work, "alerts")
+    done = app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=PROBE_BOUND + 10)
+    took = time.monotonic() - pressed
+    print(f"alerting page: six probe lines {took:.1f} s after the press", flush=True)
+    check(done and took <= PROBE_BOUND, f"alerting page: probe lines after {took:.1f} s")
+    check(all("waiting for the user to answer its dialog" in line
+              for line in probe_lines(app) if line.startswith("evaluateJavaScript error")),
+          f"alerting page: probe lines {probe_lines(app)}")
+
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+
+    def dialog_saying(text):
+        def find():
+            found = pyatspi.utils.findAllDescendants(
+                accessible, lambda node: node.getRoleName() == "label" and node.name == text)
+            return found[0] if found else None
+        return find
+
+    def ok_of_dialog():
+        buttons = ws.gui_harness.push_buttons(accessible, "OK")
+        return buttons[0] if buttons else None
+
+    check(ws.gui_harness.wait_for(dialog_saying("again 1")), "the page's first alert is not shown")
+    ok = ws.gui_harness.wait_for(ok_of_dialog)
+    check(ok is not None, "the alert has no OK button")
+    if ok is not None:
+        ok.queryAction().doAction(0)
+    check(ws.gui_harness.wait_for(dialog_saying("again 2")), "the page's second alert is not shown")
+    stop = ws.gui_harness.wait_for(lambda: (pyatspi.utils.findAllDescendants(
+        accessible, lambda node: node.getRoleName() == "check box"
+        and node.name == "Don't let this page show more dialogs") or [None])[0])
+    check(stop is not None, "the second alert offers no way to stop more dialogs")
+    if stop is not None:
+        stop.queryAction().doAction(0)
+        ok = ws.gui_harness.wait_for(ok_of_dialog)
+        if ok is not None:
+            ok.queryAction().doAction(0)
+        time.sleep(2)
+        check(not dialog_saying("again 3")() and ok_of_dialog() is None,
+              "the page still shows dialogs after the user stopped them")
+
+    stuck = ws.gui_harness.wait_for(spinning_web_processes, timeout=10)
+    outlived = close_and_time(connection, app, stuck or set())
+    if outlived is not None:
+        check(outlived <= CLOSE_BOUND + SLACK,
+              f"the alerting page's process outlived its window by {outlived:.2f} s")
+    app.quit(connection)
+
+
+def crashing_page(exe, work, site, connection):
+    set_mode(site, "loading")
+    app, _ = start(exe, work, "crashing")
+    seen = 0
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        loads = landing_loads(work)
+        if loads > seen:
+            seen = loads
+            time.sleep(0.7)
+            kill_web_processes()
+        time.sleep(0.1)
+    print(f"a page that crashes on every load was loaded {seen} times", flush=True)
+    check(2 <= seen <= 3, f"a page that crashes on every load was loaded {seen} times")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed")),
+          "the window does not show the crash page once the reloads are spent")
+    app.quit(connection)
+
+
+def inside(exe, work):
+    from Xlib import display
+    ws.gui_harness.reexec_under_session_bus()
+    connection = display.Display()
+    site = os.path.join(work, "site")
+    for scenario in (busy_page, stuck_page, killed_page, alerting_page, crashing_page):
+        print(f"== {scenario.__name__}", flush=True)
+        open(os.path.join(work, "access.log"), "w").close()
+        scenario(exe, work, site, connection)
+    ws.finish()
+
+
+def main():
+    if sys.argv[1] == "--inside":
+        inside(sys.argv[3], sys.argv[2])
+        return
+    program, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    refused = ws.landing.namespaces_refused()
+    if refused:
+        print(f"skipped: no private namespaces for the HTTPS landing page: {refused}")
+        sys.exit(ws.landing.SKIP)
+    shutil.rmtree(work, ignore_errors=True)
+    # The test writes the page's mode into its own copy of the site.
+    site = os.path.join(work, "site")
+    shutil.copytree(FIXTURE, site)
+    sys.exit(ws.outside(os.path.abspath(__file__), site, work, [program]))
+
+
+if __name__ == "__main__":
+    main()
