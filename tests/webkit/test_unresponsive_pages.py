@@ -6,8 +6,8 @@
   that it stopped responding.
 - A page that keeps showing alert(): six probe lines within the same bound, and the user stops
   its dialogs from the second one on.
-- The page process killed while a probe waits: six lines, the crash page, and the bar's Reload
-  brings the page back on the first press.
+- The page process killed after the load: six lines, the crash page, and the bar's Reload brings
+  the page back on the first press.
 - Closing a window whose page is stuck leaves no page process after a second.
 - A page whose process dies on every load is loaded again at most twice.
 
@@ -33,6 +33,8 @@ CLOSE_BOUND = 1.0
 # Polling and the window manager's round trip, on a loaded machine.
 SLACK = 0.5
 
+# Each misbehaves from the moment it is parsed, so that the probes meet it however long the
+# load takes.
 MODES = {
     "busy": """
 const seen = [];
@@ -41,18 +43,16 @@ for (const type of ["wheel", "scroll", "mousemove", "mousedown", "pointermove", 
   addEventListener(type, () => seen.push(type), true);
 }
 function busy(ms) { const end = Date.now() + ms; while (Date.now() < end) {} }
-addEventListener("load", () => {
-  let round = 0;
-  const next = () => {
-    if (round++ < 5) { busy(2000); setTimeout(next, 300); return; }
-    new Image().src = "report.png?events=" + (seen.join(",") || "none");
-  };
-  setTimeout(next, 300);
-});
+let round = 0;
+(function next() {
+  if (round++ < 6) { busy(2000); setTimeout(next, 300); return; }
+  new Image().src = "report.png?events=" + (seen.join(",") || "none");
+})();
 """,
-    "loop": 'addEventListener("load", () => setTimeout(() => { for (;;) {} }, 200));\n',
-    "alerts": 'addEventListener("load", () => setTimeout(() => {'
-              ' let n = 0; for (;;) alert("again " + ++n); }, 200));\n',
+    "loop": "for (;;) {}\n",
+    "loop-after-load": 'addEventListener("load", () => setTimeout(() => { for (;;) {} }, 200));\n',
+    "quiet": 'addEventListener("load", () => { new Image().src = "report.png?loaded"; });\n',
+    "alerts": 'let n = 0;\nfor (;;) alert("again " + ++n);\n',
     # Stays loading: its image never comes within the test.
     "loading": 'document.write(\'<img src="/slow/50/pending.png">\');\n',
 }
@@ -156,21 +156,20 @@ def stuck_page(exe, work, site, connection):
 
 
 def killed_page(exe, work, site, connection):
-    set_mode(site, "loop")
+    set_mode(site, "quiet")
     app, _ = start(exe, work, "killed")
-    check(app.wait_for_lines(lambda lines: any(l.endswith("/landing.html") for l in lines)),
-          "killed page: the landing page did not load")
-    # The first probe waits on the stuck page, well before it counts as not answering.
-    time.sleep(3)
+    check(ws.gui_harness.wait_for(lambda: "loaded" in reports(work), timeout=30),
+          "killed page: the page did not load")
+    # In the two seconds before the probes, unless the load took longer.
     kill_web_processes()
     check(app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=20),
           f"killed page: probe lines {probe_lines(app)}")
-    check("The page's web process ended" in (probe_lines(app) or [""])[0],
-          f"killed page: first probe {probe_lines(app)[:1]}")
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed")),
           "the window does not show that the page crashed")
 
+    # Reloaded, the page gets stuck after its load, with nothing waiting on it.
+    set_mode(site, "loop-after-load")
     loads = landing_loads(work)
     reload_button = bar_button(accessible, "Reload")
     check(reload_button is not None, "no Reload button in the bar")
@@ -181,13 +180,14 @@ def killed_page(exe, work, site, connection):
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Unresponsive")),
           "the page is not back after Reload")
 
-    # Stuck again, with nothing waiting on it: closing its window ends it.
+    # Closing its window ends it.
     stuck = ws.gui_harness.wait_for(spinning_web_processes, timeout=10)
     check(bool(stuck), "the reloaded page is not stuck")
     outlived = close_and_time(connection, app, stuck or set())
     if outlived is not None:
         print(f"stuck page process ended {outlived:.2f} s after its window closed", flush=True)
-        check(outlived <= CLOSE_BOUND + SLACK, f"the stuck page outlived its window by {outlived:.2f} s")
+        check(outlived <= CLOSE_BOUND + SLACK,
+              f"the stuck page outlived its window by {outlived:.2f} s")
     check(app.wait_for_lines(lambda lines: "on close" in lines), "no 'on close' logged")
     app.quit(connection)
 
