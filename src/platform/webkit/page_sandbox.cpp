@@ -24,12 +24,17 @@ constexpr std::chrono::seconds kProbeTimeout{10};
 
 // The namespaces and mounts the engine asks of bubblewrap for a page process: where these
 // cannot be made, the engine cannot start one (and aborts the program trying).
+// clang-format off
 constexpr const char* kProbe[] = {
-    kBubblewrap, "--unshare-uts", "--unshare-pid", "--unshare-net", "--unshare-ipc",
-    "--ro-bind", "/usr",          "/usr",          "--ro-bind-try", "/lib",
-    "/lib",      "--ro-bind-try", "/lib64",        "/lib64",        "--proc",
-    "/proc",     "--dev",         "/dev",          "--tmpfs",       "/tmp",
-    "--",        "/usr/bin/true", nullptr};
+    kBubblewrap,
+    "--unshare-uts", "--unshare-pid", "--unshare-net", "--unshare-ipc",
+    "--ro-bind", "/usr", "/usr",
+    "--ro-bind-try", "/lib", "/lib",
+    "--ro-bind-try", "/lib64", "/lib64",
+    "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
+    "--", "/usr/bin/true",
+    nullptr};
+// clang-format on
 
 void reportUnusable(const std::string& reason) {
   g_printerr(
