@@ -14,6 +14,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies come from the executable's and the engine module's libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Pages run in the engine's sandbox only: without it web views stay unavailable.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # HTTPS needs the system's certificates; the buttons use the theme's icons, and the
 # application icon is an SVG, which GTK draws through the SVG image loader.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, adwaita-icon-theme, librsvg2-common")

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real program opens the landing page through the WebKit facility.
 
-Checks the six probe results, that the "url: " lines are exactly what the server recorded
+Checks the six probe results, that the page process runs in the engine's sandbox (under
+bubblewrap, in mount, pid and network namespaces of its own), that the "url: " lines are exactly what the server recorded
 (every request carrying the application name), that a user's close logs "on close" once and
 ends the processes that served the window, and that title-bar instances never load the engine.
 
@@ -19,6 +20,24 @@ SITE = os.path.join(ws.SUPPORT, "landing", "site")
 
 def probe_results(lines):
     return [line for line in lines if line.startswith("evaluateJavaScript")]
+
+
+def sandbox_problems(page, program):
+    """Why the page process is not sandboxed under the program, as /proc shows it."""
+    chain, pid = [], ws.parent_of(page)
+    while pid not in (0, program):
+        chain.append(pid)
+        pid = ws.parent_of(pid)
+    if pid != program:
+        return [f"page process {page} is not a descendant of the program"]
+    problems = []
+    launchers = ws.processes()
+    if not any(os.path.basename(launchers.get(p, "")) == "bwrap" for p in chain):
+        problems.append(f"page process {page} was not started through bwrap")
+    for kind in ("mnt", "pid", "net"):
+        if os.readlink(f"/proc/{page}/ns/{kind}") == os.readlink(f"/proc/{program}/ns/{kind}"):
+            problems.append(f"page process {page} shares the program's {kind} namespace")
+    return problems
 
 
 def inside(exe, work):
@@ -45,13 +64,28 @@ def inside(exe, work):
         check(results[2:] == [prefix + "2", prefix + "null", prefix + "2", prefix + "test"],
               "probes 3-6: " + repr(results[2:]))
 
+    pages = ws.web_processes()
+    check(pages, "no page process while the page is open")
+    for page in pages:
+        for problem in sandbox_problems(page, app.process.pid):
+            check(False, problem)
+
     # What the window requested is exactly what the server saw, application name and all.
-    records = ws.access_log(work)
-    check(records, "the server saw no request")
-    served = sorted(ws.ORIGIN + uri for host, _, uri, _ in records)
-    logged = sorted(line[len("url: "):] for line in lines if line.startswith("url: "))
+    # The probes may run while the page still loads its parts (a page process in the sandbox
+    # takes longer to start): wait until both sides agree and have seen the redirect's target.
+    def records():
+        served = sorted(ws.ORIGIN + uri for host, _, uri, _ in ws.access_log(work))
+        logged = sorted(line[len("url: "):] for line in app.lines() if line.startswith("url: "))
+        return served, logged
+
+    def settled():
+        served, logged = records()
+        return served == logged and ws.ORIGIN + "/redirected.css" in served
+    ws.gui_harness.wait_for(settled, timeout=30)
+    served, logged = records()
+    check(served, "the server saw no request")
     check(logged == served, f"url lines {logged} != server's record {served}")
-    for host, _, uri, agent in records:
+    for host, _, uri, agent in ws.access_log(work):
         check(agent.endswith(ws.APP_NAME), f"{uri} was requested with user agent '{agent}'")
         check(host == ws.LANDING.host, f"unexpected host {host}")
 

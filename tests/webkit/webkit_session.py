@@ -72,6 +72,17 @@ def processes():
     return found
 
 
+def parent_of(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("PPid:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def web_processes():
     return {pid for pid, exe in processes().items() if exe.endswith("/WebKitWebProcess")}
 
@@ -87,11 +98,13 @@ def maps_of(pid):
 class App:
     """The real program with its log captured."""
 
-    def __init__(self, exe, work, name, **popen):
+    def __init__(self, exe, work, name, launcher=(), **popen):
+        """launcher: a command that ends by exec-ing the program it gets as its last argument,
+        so that the process keeps the program's pid."""
         self.log_path = os.path.join(work, name + ".log")
         self._log = open(self.log_path, "w")
-        self.process = subprocess.Popen([exe], stdout=self._log, stderr=subprocess.STDOUT,
-                                        **popen)
+        self.process = subprocess.Popen([*launcher, exe], stdout=self._log,
+                                        stderr=subprocess.STDOUT, **popen)
 
     def lines(self):
         with open(self.log_path) as log:

@@ -60,6 +60,9 @@ EngineContext::EngineContext(const std::string& dataFolder) : dataFolder_(dataFo
 }
 
 void EngineContext::watchContext() {
+  // A page process runs with no more rights than it needs; the engine shares the data folder
+  // with it by itself.
+  webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
   // Never left to a default: a certificate the system does not trust fails the load.
   webkit_website_data_manager_set_tls_errors_policy(dataManager_.get(),
                                                     WEBKIT_TLS_ERRORS_POLICY_FAIL);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/async/task_scope.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/module_entry.hpp"
 
@@ -208,15 +209,15 @@ class WebViewLoader final : public WebViewFacility {
     }
   }
 
-  static void answerFrom(Future<std::optional<bool>> answer, Promise<std::optional<bool>> waiter) {
-    // The engine answers at once; anything else is a fault of the module.
-    if (!answer.isReady()) {
-      waiter.setError(std::make_exception_ptr(
-          std::runtime_error("The web-view engine did not answer whether it is available")));
-      return;
-    }
+  // The engine answers once its own checks are done, on a later turn of the loop.
+  void answerFrom(Future<std::optional<bool>> answer, Promise<std::optional<bool>> waiter) {
+    tasks_.spawn(forward(std::move(answer), std::move(waiter)));
+  }
+
+  static Task<void> forward(Future<std::optional<bool>> answer,
+                            Promise<std::optional<bool>> waiter) {
     try {
-      waiter.setValue(answer.await_resume());
+      waiter.setValue(co_await answer);
     } catch (...) {
       waiter.setError(std::current_exception());
     }
@@ -227,6 +228,8 @@ class WebViewLoader final : public WebViewFacility {
   std::unique_ptr<WebViewFacility> engine_;
   std::vector<Promise<std::optional<bool>>> waiters_;
   std::optional<SourceGuard> loadSource_;
+  // forward passes every failure on to its waiter.
+  TaskScope tasks_{[](std::exception_ptr) {}};
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/webkit/page_sandbox.hpp"
+
 namespace tallowmere {
 
 namespace {
@@ -23,6 +25,11 @@ bool webKitCanRunHere() {
   return g_file_test(TALLOWMERE_WEBKIT_WEB_PROCESS, G_FILE_TEST_IS_EXECUTABLE);
 }
 
+WebKitFacility::WebKitFacility()
+    : tasks_([](std::exception_ptr) {
+        // answerAvailability passes every failure on to its waiters.
+      }) {}
+
 WebKitFacility::~WebKitFacility() {
   // Windows go first: they hold references to their contexts.
   windows_.clear();
@@ -30,10 +37,30 @@ WebKitFacility::~WebKitFacility() {
 }
 
 Future<std::optional<bool>> WebKitFacility::available() {
-  return Future<std::optional<bool>>::ready(webKitCanRunHere());
+  if (!webKitCanRunHere()) return Future<std::optional<bool>>::ready(false);
+  if (sandboxUsable_) return Future<std::optional<bool>>::ready(*sandboxUsable_);
+  auto [future, promise] = makePromise<std::optional<bool>>();
+  availabilityWaiters_.push_back(std::move(promise));
+  if (availabilityWaiters_.size() == 1) tasks_.spawn(answerAvailability());
+  return std::move(future);
+}
+
+Task<void> WebKitFacility::answerAvailability() {
+  try {
+    sandboxUsable_ = co_await checkPageSandbox();
+    for (auto& waiter : std::exchange(availabilityWaiters_, {})) waiter.setValue(*sandboxUsable_);
+  } catch (...) {
+    for (auto& waiter : std::exchange(availabilityWaiters_, {})) {
+      waiter.setError(std::current_exception());
+    }
+  }
 }
 
 Future<WebViewHandle> WebKitFacility::create(WebViewWindowRequest request) {
+  if (sandboxUsable_ == false) {
+    // The engine would abort the program on its first page process.
+    return failedFuture<WebViewHandle>("Web views are unavailable: the page sandbox cannot start");
+  }
   if (request.width <= 0 || request.height <= 0) {
     return failedFuture<WebViewHandle>("A web-view window needs a positive width and height, not " +
                                        std::to_string(request.width) + "x" +

@@ -2,9 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/async/task_scope.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_context.hpp"
@@ -16,7 +18,7 @@ namespace tallowmere {
 // the loader.
 class WebKitFacility final : public WebViewFacility {
  public:
-  WebKitFacility() = default;
+  WebKitFacility();
   WebKitFacility(const WebKitFacility&) = delete;
   WebKitFacility& operator=(const WebKitFacility&) = delete;
   ~WebKitFacility() override;
@@ -58,6 +60,7 @@ class WebKitFacility final : public WebViewFacility {
   ProcessShared sharesPageProcessWithOpenWindow(std::uint64_t id) const;
   void dropWindow(std::uint64_t id);
   void openWaitingWindows();
+  Task<void> answerAvailability();
 
   // The context that the next window on a folder gets; windows keep theirs alive.
   std::map<std::string, std::shared_ptr<EngineContext>> contexts_;
@@ -65,9 +68,14 @@ class WebKitFacility final : public WebViewFacility {
   std::vector<WaitingCreate> waitingCreates_;
   std::vector<Promise<void>> allClosedWaiters_;
   std::uint64_t nextId_ = 1;
+  // Whether page processes can start in the engine's sandbox, once the check has answered.
+  std::optional<bool> sandboxUsable_;
+  std::vector<Promise<std::optional<bool>>> availabilityWaiters_;
+  // Last: its tasks go first, before anything they use.
+  TaskScope tasks_;
 };
 
-// Whether this display and installation can run the engine.
+// Whether this display and installation can run the engine; the page sandbox is checked apart.
 bool webKitCanRunHere();
 
 }  // namespace tallowmere
