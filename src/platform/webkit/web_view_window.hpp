@@ -48,8 +48,9 @@ class WebViewWindow final : public TitleBarCommands {
   void reload() override;
   void stopLoading() override;
 
- private:
   struct PendingScript;
+
+ private:
   struct ResourceWatch {
     SignalConnection sentRequest;
     SignalConnection finished;
@@ -63,6 +64,7 @@ class WebViewWindow final : public TitleBarCommands {
   void showOwnPage(LoadFailure failure, const char* failingUri, const std::string& detail);
   void handToDesktop(const char* uri);
   void openHere(const char* uri);
+  void startScript(std::shared_ptr<PendingScript> pending, const std::string& script);
   void failScripts(const std::string& message);
   void watchForHang();
   void updateTitleBar();
@@ -87,6 +89,8 @@ class WebViewWindow final : public TitleBarCommands {
   static void onResourceFinished(WebKitWebResource* resource, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void onStateNotify(GObject*, GParamSpec*, gpointer self);
+  static void onTitleNotify(GObject*, GParamSpec*, gpointer self);
+  static void onProgressNotify(GObject*, GParamSpec*, gpointer self);
   static void onHistoryChanged(WebKitBackForwardList*, gpointer, gpointer, gpointer self);
   static void onResponsiveNotify(GObject*, GParamSpec*, gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -101,6 +105,10 @@ class WebViewWindow final : public TitleBarCommands {
   enum class OwnPage { None, Starting, Shown };
   OwnPage ownPage_ = OwnPage::None;
   std::optional<TitleBarState> shownTitleBar_;
+  // Whether the title the engine has is the loading page's: the bar shows the page's host
+  // until it is.
+  enum class LoadTitle { Awaited, Committed, Known };
+  LoadTitle loadTitle_ = LoadTitle::Known;
 
   Gtk::Window window_;
   Gtk::Box content_;
