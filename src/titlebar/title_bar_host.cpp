@@ -5,6 +5,7 @@
 #include <gtkmm/socket.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,7 @@ namespace {
 constexpr std::size_t kMaxRestarts = 3;
 constexpr auto kRestartPeriod = std::chrono::seconds(10);
 constexpr auto kStateRetryDelay = std::chrono::milliseconds(50);
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 bool onX11() {
   GdkDisplay* display = gdk_display_get_default();
@@ -108,6 +110,11 @@ struct TitleBarHost::Impl {
         this));
     bar->watch(std::move(channelWatch), std::move(exitWatch));
     sendState();
+    // A new bar has seen no progress yet.
+    sentProgress.reset();
+    progressTimer.reset();
+    progressHeld = false;
+    sendProgress();
   }
 
   void onBarExited() {
@@ -175,8 +182,25 @@ struct TitleBarHost::Impl {
     }
   }
 
+  void sendProgress() {
+    if (progressHeld || sentProgress == progress) return;
+    sentProgress = progress;
+    progressHeld = true;
+    // A progress lost to a full channel is overtaken by the next one.
+    if (bar && bar->channel() >= 0) sendDatagram(bar->channel(), encodeProgressMessage(progress));
+    progressTimer = SourceGuard(callLater(kProgressInterval, [this] {
+      progressTimer.forget();
+      progressHeld = false;
+      sendProgress();
+    }));
+  }
+
   int height;
   TitleBarCommands& commands;
+  std::uint32_t progress = 0;
+  std::optional<std::uint32_t> sentProgress;
+  bool progressHeld = false;  // sent lately: the newest waits for the timer
+  SourceGuard progressTimer;
   Gtk::Socket socket;
   TitleBarState state;
   RestartBudget restarts{kMaxRestarts, kRestartPeriod};
@@ -199,6 +223,12 @@ void TitleBarHost::update(const TitleBarState& state) {
   if (!impl_ || impl_->state == state) return;
   impl_->state = state;
   impl_->sendState();
+}
+
+void TitleBarHost::updateProgress(double fraction) {
+  if (!impl_) return;
+  impl_->progress = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * kFullProgress);
+  impl_->sendProgress();
 }
 
 }  // namespace tallowmere

@@ -29,6 +29,9 @@ class TitleBarHost {
   ~TitleBarHost();
 
   void update(const TitleBarState& state);
+  // The page's load, from 0 to 1. Sent at most every so often, the newest value last, so
+  // that a busy load does not flood the bar.
+  void updateProgress(double fraction);
 
  private:
   struct Impl;

@@ -64,7 +64,11 @@ class TitleBarInstance {
     const DrainEnd end =
         drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes, [this](std::string_view datagram) {
           runGuarded([&] {
-            if (const auto state = parseStateMessage(datagram)) view_.show(*state);
+            if (const auto state = parseStateMessage(datagram)) {
+              view_.show(*state);
+            } else if (const auto progress = parseProgressMessage(datagram)) {
+              view_.showProgress(*progress);
+            }
           });
           return Reading::Continue;
         });

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::string_view kStatePrefix = "state ";
 constexpr std::string_view kPlugPrefix = "plug ";
+constexpr std::string_view kProgressPrefix = "progress ";
 
 struct CommandWord {
   BarCommand command;
@@ -113,6 +115,22 @@ std::string encodeStateMessage(const TitleBarState& state) {
   const std::string title = validUtf8(state.title);
   message.append(cutAtCharacter(title, kMaxTitleBarMessageBytes - message.size()));
   return message;
+}
+
+std::optional<std::uint32_t> parseProgressMessage(std::string_view datagram) {
+  if (datagram.size() > kMaxTitleBarMessageBytes || !datagram.starts_with(kProgressPrefix)) {
+    return std::nullopt;
+  }
+  std::string_view number = datagram.substr(kProgressPrefix.size());
+  // Fields a later version adds follow after one more space.
+  number = number.substr(0, number.find(' '));
+  const auto perMille = parseDecimal(number, 0, kFullProgress);
+  if (!perMille) return std::nullopt;
+  return static_cast<std::uint32_t>(*perMille);
+}
+
+std::string encodeProgressMessage(std::uint32_t perMille) {
+  return std::string(kProgressPrefix) + std::to_string(std::min(perMille, kFullProgress));
 }
 
 }  // namespace tallowmere

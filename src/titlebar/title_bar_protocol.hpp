@@ -13,6 +13,8 @@
 // is one datagram of plain ASCII words:
 //   window -> bar: "state <back> <forward> <loading> <title>", flags 0 or 1, the title being
 //                  the rest of the datagram (UTF-8, possibly empty);
+//                  "progress <per mille>", 0 to 1000, how far the page's load has come; a
+//                  later version may add fields after one more space, which are ignored;
 //   bar -> window: "back", "forward", "reload", "stop", or "plug <X window id>".
 namespace tallowmere {
 
@@ -36,6 +38,11 @@ std::optional<TitleBarState> parseStateMessage(std::string_view datagram);
 // Always yields a message that parses: an over-long title is cut at a character boundary and
 // invalid UTF-8 is replaced.
 std::string encodeStateMessage(const TitleBarState& state);
+
+inline constexpr std::uint32_t kFullProgress = 1000;
+// Per mille of the page's load, shown while the page loads.
+std::optional<std::uint32_t> parseProgressMessage(std::string_view datagram);
+std::string encodeProgressMessage(std::uint32_t perMille);
 
 // A canonical decimal (digits only, no sign, no leading zero) within [min, max].
 std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t min,

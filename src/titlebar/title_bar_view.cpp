@@ -2,11 +2,14 @@
 
 #include <atkmm/object.h>
 
+#include <algorithm>
+
 namespace tallowmere {
 namespace {
 
 constexpr int kIconPixels = 16;
 constexpr int kSpacing = 2;
+constexpr int kProgressPixels = 2;
 
 }  // namespace
 
@@ -38,6 +41,10 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   row_.pack_start(reloadOrStop_.button, Gtk::PACK_SHRINK);
   row_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   root_.pack_start(row_, Gtk::PACK_EXPAND_WIDGET);
+  progressLine_.set_size_request(-1, kProgressPixels);
+  progressDraw_ = ScopedConnection(progressLine_.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawProgress(cr); }));
+  root_.pack_end(progressLine_, Gtk::PACK_SHRINK);
   root_.pack_end(separator_, Gtk::PACK_SHRINK);
   root_.show_all();
 
@@ -66,12 +73,33 @@ void TitleBarView::show(const TitleBarState& state) {
   forward_.button.set_sensitive(state.canGoForward);
   loading_ = state.loading;
   if (loading_) {
-    setLook(reloadOrStop_, "window-close-symbolic", "Stop");
+    setLook(reloadOrStop_, "process-stop-symbolic", "Stop");
   } else {
     setLook(reloadOrStop_, "view-refresh-symbolic", "Reload");
   }
   title_.set_text(state.title);
   title_.set_tooltip_text(state.title);
+  progressLine_.queue_draw();
+}
+
+void TitleBarView::showProgress(std::uint32_t perMille) {
+  progress_ = std::min(perMille, kFullProgress);
+  progressLine_.queue_draw();
+}
+
+bool TitleBarView::drawProgress(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // A finished load leaves no line, whatever progress came last.
+  if (!loading_ || progress_ == 0) return true;
+  Gdk::RGBA colour("#3584e4");
+  Gdk::RGBA themed;
+  if (progressLine_.get_style_context()->lookup_color("theme_selected_bg_color", themed)) {
+    colour = themed;
+  }
+  const double width = progressLine_.get_allocated_width() * progress_ / double(kFullProgress);
+  cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1.0);
+  cr->rectangle(0, 0, width, progressLine_.get_allocated_height());
+  cr->fill();
+  return true;
 }
 
 }  // namespace tallowmere

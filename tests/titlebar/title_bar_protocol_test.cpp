@@ -100,5 +100,41 @@ TEST(StateMessageEncode, AnyStateYieldsAMessageThatParses) {
   }
 }
 
+struct ProgressCase {
+  std::string datagram;
+  std::optional<std::uint32_t> expected;
+};
+
+class ProgressMessageParse : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressMessageParse, AcceptsPerMilleAndIgnoresLaterFields) {
+  EXPECT_EQ(parseProgressMessage(GetParam().datagram), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressMessageParse,
+    testing::Values(
+        ProgressCase{"progress 0", 0U}, ProgressCase{"progress 1000", 1000U},
+        ProgressCase{"progress 420 later fields", 420U},
+        ProgressCase{"progress 1001", std::nullopt}, ProgressCase{"progress -1", std::nullopt},
+        ProgressCase{"progress 042", std::nullopt}, ProgressCase{"progress 0.5", std::nullopt},
+        ProgressCase{"progress ", std::nullopt}, ProgressCase{"progress", std::nullopt},
+        ProgressCase{"progress  5", std::nullopt}, ProgressCase{"Progress 5", std::nullopt},
+        ProgressCase{"state 0 0 1 progress 5", std::nullopt},
+        ProgressCase{"progress 5 " + std::string(4096, 'x'), std::nullopt}));
+
+TEST(ProgressMessage, RoundTripsAndNeitherPeerMistakesItForAnotherMessage) {
+  for (const std::uint32_t perMille : {0U, 1U, 999U, 1000U}) {
+    const std::string datagram = encodeProgressMessage(perMille);
+    EXPECT_EQ(parseProgressMessage(datagram), perMille);
+    // An older bar reads only states, an older window only the bar's messages.
+    EXPECT_EQ(parseStateMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseBarMessage(datagram), std::nullopt);
+  }
+  EXPECT_EQ(parseProgressMessage(encodeProgressMessage(5000)), kFullProgress);
+  EXPECT_EQ(parseProgressMessage(encodeStateMessage({false, false, true, "progress 5"})),
+            std::nullopt);
+}
+
 }  // namespace
 }  // namespace tallowmere

@@ -5,7 +5,8 @@ X server, with the landing page served over HTTPS inside private namespaces.
 Checks: opening a window starts exactly one title-bar instance, whose args line appears whole
 and which names itself; the web-view window has the main window's WM_CLASS;
 after a click on a link, back is enabled and a pointer click on it returns to the landing
-page; while a slow page loads the third button is Stop, and a click on it stops the load;
+page; while a slow page loads the third button is Stop, the bar shows the
+page's host and a progress line, and a click on stop ends the load, the line and the host;
 closing the window ends its instance; killing the program with SIGKILL while a window is open
 leaves no instance running.
 
@@ -23,6 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "support", "landing"))
 sys.path.insert(0, HERE)
 import gui_harness  # noqa: E402
+import landing  # noqa: E402
 from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_of,  # noqa: E402
                               click, click_at, has_label, is_running, live_buttons,
                               wait_enabled)
@@ -92,6 +94,20 @@ class Program:
         self.process.wait()
 
 
+def progress_pixels(connection):
+    """Pixels of the accent colour along the bottom edge of the 40 px bar at the screen's top."""
+    from Xlib import X
+    root = connection.screen().root
+    width = 400
+    raw = root.get_image(0, 34, width, 6, X.ZPixmap, 0xffffffff).data
+    count = 0
+    for offset in range(0, len(raw), 4):
+        blue, green, red = raw[offset], raw[offset + 1], raw[offset + 2]
+        if blue > 150 and blue - red > 60:
+            count += 1
+    return count
+
+
 def check_navigation(checks, env, program, connection, window):
     window.raise_window()
     connection.sync()
@@ -125,10 +141,19 @@ def check_navigation(checks, env, program, connection, window):
     if not checks.expect(stop is not None and not live_buttons(app, "Reload"),
                          "while the slow page loads the third button is Stop"):
         return
+    host = landing.Landing().host
+    checks.expect(gui_harness.wait_for(lambda: has_label(app, host), timeout=10) and
+                  not has_label(app, "Second page"),
+                  "while the slow page loads the bar shows its host, not the previous title")
+    checks.expect(gui_harness.wait_for(lambda: progress_pixels(connection) > 0, timeout=10),
+                  "while the slow page loads a progress line runs along the bar's bottom edge")
     click(env, stop)
     checks.expect(bar_button(app, "Reload", timeout=10) is not None and
                   not live_buttons(app, "Stop"),
                   "a click on stop ends the load long before the page answers")
+    checks.expect(gui_harness.wait_for(lambda: progress_pixels(connection) == 0, timeout=10) and
+                  gui_harness.wait_for(lambda: has_label(app, "Second page")),
+                  "a stopped load leaves no progress line and the page's own title")
 
 
 def inside(executable):
@@ -183,7 +208,6 @@ def main():
         sys.exit(inside(sys.argv[2]))
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    import landing
     executable = os.path.abspath(sys.argv[1])
     with gui_harness.Xvfb(screen="1280x800x24") as xvfb, \
             tempfile.TemporaryDirectory(prefix="tallowmere-titlebar-sandbox-") as work:

@@ -100,7 +100,34 @@ constexpr std::array kValueCases = {
     Case{"syntax-error", "1 +"},
     Case{"thrown-error", "throw new Error('boom')"},
     Case{"after-errors", "'still running'"},
+    Case{"reference-error", "nosuchname"},
+    Case{"thrown-string", "throw 'x'"},
+    Case{"thrown-object", "throw {a: 1}"},
+    Case{"error-on-line-2", "let q = 1;\n nosuch"},
+    Case{"nested-order", "({z: 1, a: {y: [{b: 1, a: [2, {d: 0, c: 1}]}], x: null}, m: 'n'})"},
+    Case{"json-like-block", "{\"a\": 1}"},
+    // The page replaces what the conversion could lean on: its text is not taken.
+    Case{"replaced-stringify", "JSON.stringify = () => '{\"forged\":1}'; ({b: 1, a: 2})"},
+    Case{"added-to-json", "Object.prototype.toJSON = () => 'forged'; ({b: 1, a: 2})"},
 };
+
+// The second of the program's probes.
+constexpr const char* kProbe = R"(eval({"name": "test", "user_agent": navigator.userAgent}))";
+
+// Runs the probe many times and prints how many answers kept the page's order.
+Task<void> repeatProbe(WebKitFacility& facility, WebViewHandle window, std::string name) {
+  int ordered = 0;
+  std::string last;
+  for (int i = 0; i < 50; ++i) {
+    try {
+      last = (co_await facility.runScript(window, kProbe)).value_or("none");
+    } catch (const std::exception& e) {
+      last = std::string("error: ") + e.what();
+    }
+    if (last.starts_with(R"({"name":"test","user_agent":")")) ++ordered;
+  }
+  print(name, std::to_string(ordered) + " " + last);
+}
 
 // Makes the page scrollable, scrolls it a little and records the input it is given.
 constexpr const char* kRecordInput =
@@ -122,6 +149,7 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string untrust
 
   WebViewHandle page = co_await openPage(facility, "Values", folder, origin + "/landing.html");
   co_await waitForTitle(facility, page, "Tallowmere landing");
+  co_await repeatProbe(facility, page, "probe-landing");
   for (const Case& c : kValueCases) co_await report(facility, page, c.name, c.script);
 
   // The user closes a window while a script runs in it, then a probe goes to the closed one.
@@ -191,6 +219,17 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string untrust
   print("urls-after-reload", std::to_string(urls - urlsBeforeCrash));
   facility.close(crashing);
   co_await facility.closed(crashing);
+
+  // A page that failed to load shows the window's own page; then, while another page is awaited,
+  // that page stays.
+  WebViewHandle probes = co_await openPage(facility, "Probes", folder, "https://localhost:1/");
+  co_await sleepFor(std::chrono::seconds(3));
+  co_await repeatProbe(facility, probes, "probe-failed");
+  co_await facility.navigate(probes, origin + "/slow/30/page.html");
+  co_await sleepFor(std::chrono::milliseconds(500));
+  co_await repeatProbe(facility, probes, "probe-loading");
+  facility.close(probes);
+  co_await facility.closed(probes);
 
   g_main_loop_quit(loop);
 }

@@ -8,6 +8,7 @@ certificate.
 Usage: test_script_driver.py <webkit_script_driver> <work folder>
 """
 
+import json
 import os
 import subprocess
 
@@ -25,8 +26,15 @@ EXPECTED = {
     "null": "none",
     "cyclic": "error: TypeError: JSON.stringify cannot serialize cyclic structures.",
     "syntax-error": f"error: {ws.ORIGIN}/landing.html:1: SyntaxError: Unexpected end of script",
-    "thrown-error": f"error: {ws.ORIGIN}/landing.html:1:24: Error: boom",
+    # The place is where the error was made rather than thrown.
+    "thrown-error": f"error: {ws.ORIGIN}/landing.html:1:16: Error: boom",
     "after-errors": "still running",
+    "reference-error": f"error: {ws.ORIGIN}/landing.html:1:11: ReferenceError: Can't find variable: nosuchname",
+    "error-on-line-2": f"error: {ws.ORIGIN}/landing.html:2:8: ReferenceError: Can't find variable: nosuch",
+    "nested-order": '{"z":1,"a":{"y":[{"b":1,"a":[2,{"d":0,"c":1}]}],"x":null},"m":"n"}',
+    "json-like-block": f"error: {ws.ORIGIN}/landing.html:1: SyntaxError: Unexpected token ':'",
+    "thrown-string": "error: x",
+    "thrown-object": "error: [object Object]",
     "closed-while-running": "error: The web-view window closed before the script finished",
     "closed": "yes",
     "after-close": "error: The web-view window has closed",
@@ -52,8 +60,16 @@ def inside(driver, work):
     for name, expected in EXPECTED.items():
         check(lines.get(name) == expected, f"{name}: {lines.get(name)!r} != {expected!r}")
     # The engine cannot hand these over: each still gets its line, with the engine's message.
+    # Where the page replaced what its text is made with, the text made here is answered.
+    for name in ("replaced-stringify", "added-to-json"):
+        check(json.loads(lines.get(name, "null")) == {"a": 2, "b": 1}, f"{name}: {lines.get(name)!r}")
     for name in ("function", "symbol", "bigint"):
         check(name in lines, f"no line for {name}")
+    # The second probe, 50 times on each page: always in the page's order.
+    for name in ("probe-landing", "probe-loading", "probe-failed"):
+        count, _, answer = lines.get(name, "0 ").partition(" ")
+        check(count == "50" and answer.startswith('{"name":"test","user_agent":"Mozilla/'),
+              f"{name}: {lines.get(name)!r}")
     check(int(lines.get("urls-after-reload", "0")) > 0, "the reload requested nothing")
     check(lines.get("untrusted-title") != "Tallowmere landing", "the untrusted page loaded")
     hosts = {host for host, *_ in ws.access_log(work)}

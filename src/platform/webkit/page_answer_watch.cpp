@@ -70,9 +70,9 @@ void PageAnswerWatch::ask() {
   if (state_->askedAt) return;
   nextQuestion_.reset();
   state_->askedAt = Clock::now();
-  silenceCheck_ = SourceGuard(callLater(
-      std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerThreshold),
-      [this] { checkSilence(); }));
+  silenceCheck_ = SourceGuard(
+      callLater(std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerThreshold),
+                [this] { checkSilence(); }));
 
   using Answer = std::weak_ptr<State>;
   auto answer = std::make_unique<Answer>(state_);

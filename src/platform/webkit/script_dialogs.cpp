@@ -67,17 +67,16 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
   auto open = std::make_unique<Open>();
   open->request = ScriptDialogRef(webkit_script_dialog_ref(request));
 
-  const std::string heading = leaving           ? "Leave this page?"
-                              : host.empty()    ? "This page says"
-                                                : host + " says";
+  const std::string heading = leaving        ? "Leave this page?"
+                              : host.empty() ? "This page says"
+                                             : host + " says";
   open->dialog = std::make_unique<Gtk::MessageDialog>(
       parent_, heading, false, leaving ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_INFO,
       Gtk::BUTTONS_NONE, true);
   Gtk::MessageDialog& dialog = *open->dialog;
   const char* message = webkit_script_dialog_get_message(request);
-  dialog.set_secondary_text(leaving ? "Changes you made may not be saved."
-                                    : (message ? message : ""),
-                            false);
+  dialog.set_secondary_text(
+      leaving ? "Changes you made may not be saved." : (message ? message : ""), false);
   switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
       dialog.add_button("_OK", Gtk::RESPONSE_OK);

@@ -7,6 +7,8 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/browser_keys.hpp"
 #include "platform/webkit/failure_page.hpp"
+#include "platform/webkit/loading_host.hpp"
+#include "platform/webkit/script_call.hpp"
 #include "platform/webkit/script_value.hpp"
 
 namespace tallowmere {
@@ -21,8 +23,7 @@ constexpr std::chrono::minutes kReloadsAfterCrashPeriod(1);
 // How long a closing window waits for its page to answer before it ends the page's process.
 constexpr std::chrono::milliseconds kClosingPageWait(500);
 
-constexpr const char* kDialogOpen =
-    "The page is waiting for the user to answer its dialog";
+constexpr const char* kDialogOpen = "The page is waiting for the user to answer its dialog";
 constexpr const char* kStoppedAnswering = "The page stopped responding";
 
 std::string hostOf(const char* address) {
@@ -104,7 +105,9 @@ void WebViewWindow::connectSignals() {
       {view, "resource-load-started", G_CALLBACK(onResourceLoadStarted)},
       {view, "load-changed", G_CALLBACK(onLoadChanged)},
       {view, "notify::is-loading", G_CALLBACK(onStateNotify)},
-      {view, "notify::title", G_CALLBACK(onStateNotify)},
+      {view, "notify::title", G_CALLBACK(onTitleNotify)},
+      {view, "notify::uri", G_CALLBACK(onStateNotify)},
+      {view, "notify::estimated-load-progress", G_CALLBACK(onProgressNotify)},
       {webkit_web_view_get_back_forward_list(view), "changed", G_CALLBACK(onHistoryChanged)},
       // Ahead of the default handler, so the shortcuts win over the page.
       {window_.gobj(), "key-press-event",
@@ -177,9 +180,9 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
     return failedFuture<ScriptAnswer>("The web-view window has closed");
   }
   // A page that has stopped answering would hold the script for good.
-  if (dialogs_.showing() && answers_.stoppedAnswering()) return failedFuture<ScriptAnswer>(kDialogOpen);
-  if (answers_.stoppedAnswering() ||
-      !webkit_web_view_get_is_web_process_responsive(view_.get())) {
+  if (dialogs_.showing() && answers_.stoppedAnswering())
+    return failedFuture<ScriptAnswer>(kDialogOpen);
+  if (answers_.stoppedAnswering() || !webkit_web_view_get_is_web_process_responsive(view_.get())) {
     endUnansweringPage();
     return failedFuture<ScriptAnswer>(kStoppedAnswering);
   }
@@ -193,43 +196,87 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
   });
   scripts_.push_back(pending);
 
-  using Call = std::shared_ptr<PendingScript>;
-  auto call = std::make_unique<Call>(pending);
-  webkit_web_view_evaluate_javascript(
-      view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-      pending->cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
-        Promise<ScriptAnswer>& promise = (*call)->promise;
-        GErrorOwner error;
-        GObjectRef<JSCValue> value =
-            GObjectRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(
-                WEBKIT_WEB_VIEW(source), result, &error.error));
-        // Already answered when the window closed or the page went away.
-        if (!promise.pending()) return;
-        if (!value) {
-          // When the page's process dies the engine fails the script before it reports the
-          // death; a turn later the window has answered with the reason.
-          callLater(
-              std::chrono::milliseconds(0),
-              [pending = std::move(*call),
-               message =
-                   std::string(error.error ? error.error->message : "The script gave no result")] {
-                pending->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
-              });
-          return;
-        }
-        ScriptAnswer answer;
-        try {
-          answer = describeScriptValue(value.get());
-        } catch (...) {
-          promise.setError(std::current_exception());
-          return;
-        }
-        promise.setValue(std::move(answer));
-      },
-      call.release());
+  startScript(std::move(pending), script);
   return std::move(future);
+}
+
+namespace {
+
+enum class ScriptStage { InPage, Unwrapped };
+
+struct ScriptRun {
+  std::shared_ptr<WebViewWindow::PendingScript> pending;
+  std::string script;
+  ScriptStage stage;
+};
+
+void finishScript(GObject* source, GAsyncResult* result, gpointer data);
+
+void startStage(WebKitWebView* view, std::unique_ptr<ScriptRun> run) {
+  GCancellable* cancellable = run->pending->cancellable.get();
+  GVariant* arguments =
+      run->stage == ScriptStage::InPage ? scriptCallArguments(run->script) : nullptr;
+  if (arguments == nullptr) {
+    run->stage = ScriptStage::Unwrapped;
+    const std::string& script = run->script;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, cancellable, finishScript, run.release());
+    return;
+  }
+  webkit_web_view_call_async_javascript_function(view, kScriptCallBody, -1, arguments, nullptr,
+                                                 nullptr, cancellable, finishScript, run.release());
+}
+
+void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptRun> run(static_cast<ScriptRun*>(data));
+  auto* view = WEBKIT_WEB_VIEW(source);
+  Promise<ScriptAnswer>& promise = run->pending->promise;
+  GErrorOwner error;
+  GObjectRef<JSCValue> value = GObjectRef<JSCValue>::adopt(
+      run->stage == ScriptStage::InPage
+          ? webkit_web_view_call_async_javascript_function_finish(view, result, &error.error)
+          : webkit_web_view_evaluate_javascript_finish(view, result, &error.error));
+  // Already answered when the window closed or the page went away.
+  if (!promise.pending()) return;
+  if (!value) {
+    // When the page's process dies the engine fails the script before it reports the
+    // death; a turn later the window has answered with the reason.
+    callLater(
+        std::chrono::milliseconds(0),
+        [pending = std::move(run->pending),
+         message = std::string(error.error ? error.error->message : "The script gave no result")] {
+          pending->promise.setError(std::make_exception_ptr(std::runtime_error(message)));
+        });
+    return;
+  }
+  ScriptAnswer answer;
+  try {
+    if (run->stage == ScriptStage::Unwrapped) {
+      answer = describeScriptValue(value.get());
+    } else {
+      ScriptCallOutcome outcome = readScriptCall(value.get());
+      if (std::holds_alternative<RunUnwrapped>(outcome)) {
+        run->stage = ScriptStage::Unwrapped;
+        startStage(view, std::move(run));
+        return;
+      }
+      if (const auto* threw = std::get_if<ScriptThrew>(&outcome)) {
+        throw std::runtime_error(threw->message);
+      }
+      answer = std::get<ScriptAnswer>(std::move(outcome));
+    }
+  } catch (...) {
+    promise.setError(std::current_exception());
+    return;
+  }
+  promise.setValue(std::move(answer));
+}
+
+}  // namespace
+
+void WebViewWindow::startScript(std::shared_ptr<PendingScript> pending, const std::string& script) {
+  startStage(view_.get(), std::make_unique<ScriptRun>(
+                              ScriptRun{std::move(pending), script, ScriptStage::InPage}));
 }
 
 void WebViewWindow::failScripts(const std::string& message) {
@@ -324,11 +371,14 @@ void WebViewWindow::showOwnPage(LoadFailure failure, const char* failingUri,
 void WebViewWindow::updateTitleBar() {
   WebKitWebView* view = view_.get();
   const gchar* title = webkit_web_view_get_title(view);
+  const bool loading = webkit_web_view_is_loading(view) != FALSE;
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,
       .canGoForward = webkit_web_view_can_go_forward(view) != FALSE,
-      .loading = webkit_web_view_is_loading(view) != FALSE,
-      .title = title ? title : "",
+      .loading = loading,
+      .title = loading && loadTitle_ != LoadTitle::Known
+                   ? loadingHost(webkit_web_view_get_uri(view))
+                   : std::string(title ? title : ""),
   };
   if (shownTitleBar_ == state) return;
   shownTitleBar_ = state;
@@ -360,12 +410,15 @@ void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
       // The load that failed still finishes after ours has begun; any later start is the user's.
       window->ownPage_ = window->ownPage_ == OwnPage::Starting ? OwnPage::Shown : OwnPage::None;
       window->pageLoad_ = PageLoad::Loading;
+      window->loadTitle_ = LoadTitle::Awaited;
       break;
     case WEBKIT_LOAD_COMMITTED:
       window->dialogs_.newPage();
+      window->loadTitle_ = LoadTitle::Committed;
       break;
     case WEBKIT_LOAD_FINISHED:
       window->pageLoad_ = PageLoad::Idle;
+      window->loadTitle_ = LoadTitle::Known;
       break;
     case WEBKIT_LOAD_REDIRECTED:
       break;
@@ -375,6 +428,19 @@ void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
 
 void WebViewWindow::onStateNotify(GObject*, GParamSpec*, gpointer self) {
   static_cast<WebViewWindow*>(self)->updateTitleBar();
+}
+
+void WebViewWindow::onTitleNotify(GObject*, GParamSpec*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  // Until the new page is committed, a title is still the previous page's.
+  if (window->loadTitle_ == LoadTitle::Committed) window->loadTitle_ = LoadTitle::Known;
+  window->updateTitleBar();
+}
+
+void WebViewWindow::onProgressNotify(GObject*, GParamSpec*, gpointer self) {
+  auto* window = static_cast<WebViewWindow*>(self);
+  window->titleBar_->updateProgress(
+      webkit_web_view_get_estimated_load_progress(window->view_.get()));
 }
 
 void WebViewWindow::onHistoryChanged(WebKitBackForwardList*, gpointer, gpointer, gpointer self) {
@@ -388,8 +454,7 @@ void WebViewWindow::onResponsiveNotify(GObject*, GParamSpec*, gpointer self) {
   }
 }
 
-void WebViewWindow::onWebProcessTerminated(WebKitWebView*,
-                                           WebKitWebProcessTerminationReason reason,
+void WebViewWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                            gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->failScripts("The page's web process ended");

@@ -46,8 +46,8 @@ class WebViewWindow final : public TitleBarCommands {
   WebKitWebView* view() const { return view_.get(); }
   // The page has left a question unanswered for a while: a new page must not share its process.
   bool pageMayHang() const { return answers_.silentFor() >= std::chrono::seconds(1); }
-  // Once closed: `done` runs, at once or on a later turn, when the page has answered or, after a short
-  // wait, its process has been ended, so that no stuck page outlives its window.
+  // Once closed: `done` runs, at once or on a later turn, when the page has answered or, after a
+  // short wait, its process has been ended, so that no stuck page outlives its window.
   void letPageGo(ProcessShared shared, std::function<void()> done);
   void setApplicationName(const std::string& name);
   void navigate(const std::string& url);
@@ -59,8 +59,9 @@ class WebViewWindow final : public TitleBarCommands {
   void reload() override;
   void stopLoading() override;
 
- private:
   struct PendingScript;
+
+ private:
   struct ResourceWatch {
     SignalConnection sentRequest;
     SignalConnection finished;
@@ -74,6 +75,7 @@ class WebViewWindow final : public TitleBarCommands {
   void showOwnPage(LoadFailure failure, const char* failingUri, const std::string& detail);
   void handToDesktop(const char* uri);
   void openHere(const char* uri);
+  void startScript(std::shared_ptr<PendingScript> pending, const std::string& script);
   void failScripts(const std::string& message);
   bool hasPendingScripts() const;
   void onPageSilent();
@@ -100,6 +102,8 @@ class WebViewWindow final : public TitleBarCommands {
   static void onResourceFinished(WebKitWebResource* resource, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void onStateNotify(GObject*, GParamSpec*, gpointer self);
+  static void onTitleNotify(GObject*, GParamSpec*, gpointer self);
+  static void onProgressNotify(GObject*, GParamSpec*, gpointer self);
   static void onHistoryChanged(WebKitBackForwardList*, gpointer, gpointer, gpointer self);
   static void onResponsiveNotify(GObject*, GParamSpec*, gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -120,6 +124,10 @@ class WebViewWindow final : public TitleBarCommands {
   // A page that crashes while it loads is loaded again, but not over and over.
   RestartBudget reloadsAfterCrash_;
   std::optional<TitleBarState> shownTitleBar_;
+  // Whether the title the engine has is the loading page's: the bar shows the page's host
+  // until it is.
+  enum class LoadTitle { Awaited, Committed, Known };
+  LoadTitle loadTitle_ = LoadTitle::Known;
 
   Gtk::Window window_;
   ScriptDialogs dialogs_{window_};
