@@ -2,10 +2,12 @@
 """What a page may do in the web-view window of the real program.
 
 Denied without asking: geolocation and notifications. Refused: a window opened by a script, a
-download started by a script, a local file or an unknown scheme even when clicked, a file to
-download even when clicked (nothing is written anywhere under the home folder). A click on a
-link with target="_blank" opens in the same window, and back returns. No request reaches a
-site whose certificate is not trusted.
+download started by a script (no dialog, nothing written), a local file or an unknown scheme
+even when clicked. A clicked file to download (one the window cannot show, or an attachment
+reached through a redirect) opens the desktop's save dialog in the program itself: Cancel
+writes nothing anywhere under the home folder, Save writes the served bytes to exactly the
+chosen path. A click on a link with target="_blank" opens in the same window, and back
+returns. No request reaches a site whose certificate is not trusted.
 
 Usage: test_page_policies.py <tallowmere executable> <work folder>
 """
@@ -39,6 +41,39 @@ def files_under(folder):
     for root, _, names in os.walk(folder):
         found.update(os.path.join(root, name) for name in names)
     return found
+
+
+def save_dialogs(accessible):
+    """The program's open save dialogs, as AT-SPI sees them."""
+    import pyatspi
+    try:
+        return pyatspi.utils.findAllDescendants(
+            accessible, lambda node: node.getRoleName() in ("dialog", "file chooser")
+            and node.name == "Save File" and node.getState().contains(pyatspi.STATE_SHOWING))
+    except Exception:
+        return []
+
+
+def name_field(dialog):
+    """The dialog's editable name field."""
+    import pyatspi
+    fields = pyatspi.utils.findAllDescendants(
+        dialog, lambda node: node.getRoleName() == "text"
+        and node.getState().contains(pyatspi.STATE_EDITABLE)
+        and node.getState().contains(pyatspi.STATE_SHOWING))
+    return fields[0] if fields else None
+
+
+def text_of(field):
+    text = field.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def press_in(dialog, name):
+    buttons = ws.gui_harness.push_buttons(dialog, name)
+    check(bool(buttons), f"the save dialog has no '{name}' button")
+    if buttons:
+        buttons[0].queryAction().doAction(0)
 
 
 def click_link(index):
@@ -79,15 +114,57 @@ def inside(exe, work):
         check(sum(line.startswith("url: ") for line in lines) == loads,
               f"a click on {what} loaded something: {lines[-3:]}")
 
-    click_link(3)
-    check(ws.gui_harness.wait_for(lambda: requested(work, "/evil.bin")),
-          "the click on the file to download was not followed")
-    click_link(4)
-    time.sleep(2)
-    written = {path for path in files_under(home) if not_ours(path)} - written_before
-    check(not any(name in path for path in written
-                  for name in ("evil.bin", "saved.html", "script-download")),
-          f"a download was written: {sorted(written)}")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    # What pages start on their own is refused before anything asks the user.
+    check(app.wait_for_lines(lambda lines: any(
+        "Not saved" in l and "/script-download.bin" in l for l in lines)),
+        "a download started by a script's click on a link was not refused")
+    check(app.wait_for_lines(lambda lines: any(
+        "Not saved" in l and "/file.bin?from-timer" in l for l in lines)),
+        "a file a timer navigated to was not refused")
+    check(not save_dialogs(accessible), "a page's own download opened the save dialog")
+
+    def written_since():
+        return {path for path in files_under(home) if not_ours(path)} - written_before
+
+    def open_dialog(index, proposed):
+        click_link(index)
+        dialogs = ws.gui_harness.wait_for(lambda: save_dialogs(accessible))
+        if not check(dialogs, f"no save dialog in the program after a click on link {index}"):
+            return None
+        field = ws.gui_harness.wait_for(lambda: name_field(dialogs[0]))
+        check(field is not None and text_of(field) == proposed,
+              f"the dialog proposes {text_of(field) if field else None!r}, not {proposed!r}")
+        return dialogs[0], field
+
+    for index, proposed in ((3, "file.bin"), (6, "notes.txt")):
+        opened = open_dialog(index, proposed)
+        if opened:
+            press_in(opened[0], "Cancel")
+            check(ws.gui_harness.wait_for(lambda: not save_dialogs(accessible)),
+                  "the save dialog stayed after Cancel")
+        time.sleep(1)
+        check(not written_since(), f"a cancelled download wrote {sorted(written_since())}")
+
+    chosen = os.path.join(home, "chosen")
+    os.makedirs(chosen)
+    target = os.path.join(chosen, "kept.bin")
+    opened = open_dialog(3, "file.bin")
+    if opened:
+        opened[1].queryEditableText().setTextContents(target)
+        press_in(opened[0], "Save")
+        with open(os.path.join(SITE, "file.bin"), "rb") as served:
+            expected = served.read()
+
+        def saved():
+            try:
+                with open(target, "rb") as written:
+                    return written.read() == expected
+            except OSError:
+                return False
+        check(ws.gui_harness.wait_for(saved), "the saved file does not hold the served bytes")
+        time.sleep(1)
+        check(written_since() == {target}, f"the download wrote {sorted(written_since())}")
 
     click_link(0)
     check(app.wait_for_lines(lambda lines: any(l.endswith("/second.html") for l in lines)),
@@ -96,7 +173,6 @@ def inside(exe, work):
                if w.get_wm_name() == "WebView"]
     check(len(windows) == 1, f"{len(windows)} web-view windows after a target=_blank click")
     # The way back is kept: the bar's Back returns, and Forward then leads to the page again.
-    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
     check(wait_enabled(accessible, "Back", True), "Back is not enabled after the click")
     back = bar_button(accessible, "Back")
     if back is not None:

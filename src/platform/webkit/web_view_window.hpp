@@ -16,6 +16,8 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
+#include "platform/webkit/navigation_policy.hpp"
+#include "platform/webkit/user_download.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
@@ -42,6 +44,9 @@ class WebViewWindow final : public TitleBarCommands {
   void navigate(const std::string& url);
   void addUrlRequestListener(UrlRequestListener listener);
   Future<std::optional<std::string>> runScript(const std::string& script);
+  // A download of this window's page: saved where the user says, if the user's click asked
+  // for it; otherwise cancelled.
+  void takeDownload(WebKitDownload* download);
 
   void goBack() override;
   void goForward() override;
@@ -63,6 +68,7 @@ class WebViewWindow final : public TitleBarCommands {
   void showOwnPage(LoadFailure failure, const char* failingUri, const std::string& detail);
   void handToDesktop(const char* uri);
   void openHere(const char* uri);
+  void dropFinishedDownloadsLater();
   void failScripts(const std::string& message);
   void watchForHang();
   void updateTitleBar();
@@ -110,6 +116,10 @@ class WebViewWindow final : public TitleBarCommands {
   std::unique_ptr<TitleBarHost> titleBar_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
+  UserNavigations userNavigations_;
+  // After the window, so that a dialog goes before the window it stands on.
+  std::vector<std::unique_ptr<UserDownload>> downloads_;
+  SourceGuard dropDownloads_;
   SourceGuard openHere_;
   SourceGuard ownPageLoad_;
   // Runs while a script is pending; last, so that it goes before what it uses.
