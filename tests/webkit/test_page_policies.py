@@ -88,7 +88,10 @@ def inside(exe, work):
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     home = os.path.join(work, "home")
-    data = os.path.join(home, "Documents")
+    downloads = os.path.join(home, "Downloads")
+    os.makedirs(downloads)
+    with open(os.path.join(home, ".config", "user-dirs.dirs"), "a") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
     app = ws.App(exe, work, "tallowmere")
     app.press("Open WebView")
 
@@ -101,8 +104,24 @@ def inside(exe, work):
     check(app.wait_for_lines(lambda lines: sum("/report.png?" in l for l in lines) >= 2),
           "the window did not log the page's reports")
 
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    # What pages start on their own is refused before anything asks the user.
+    check(app.wait_for_lines(lambda lines: any(
+        "Not saved" in l and "/script-download.bin" in l for l in lines)),
+        "a download started by a script's click on a link was not refused")
+    check(app.wait_for_lines(lambda lines: any(
+        "Not saved" in l and "/file.bin?from-timer" in l for l in lines)),
+        "a file a timer navigated to was not refused")
+    check(not save_dialogs(accessible), "a page's own download opened the save dialog")
+
+    # The engine keeps its data in Documents; the toolkit and the desktop's services keep caches,
+    # settings, the runtime folder and the list of recently used files, whatever the page does.
+    kept_by_desktop = [os.path.join(home, part) + os.sep
+                       for part in ("Documents", ".cache", ".config/dconf", "runtime")]
+    kept_by_desktop.append(os.path.join(home, ".local", "share", "recently-used.xbel"))
+
     def not_ours(path):
-        return not path.startswith(data + os.sep)
+        return not any(path.startswith(kept) for kept in kept_by_desktop)
 
     written_before = {path for path in files_under(home) if not_ours(path)}
 
@@ -113,16 +132,6 @@ def inside(exe, work):
         lines = app.lines()
         check(sum(line.startswith("url: ") for line in lines) == loads,
               f"a click on {what} loaded something: {lines[-3:]}")
-
-    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
-    # What pages start on their own is refused before anything asks the user.
-    check(app.wait_for_lines(lambda lines: any(
-        "Not saved" in l and "/script-download.bin" in l for l in lines)),
-        "a download started by a script's click on a link was not refused")
-    check(app.wait_for_lines(lambda lines: any(
-        "Not saved" in l and "/file.bin?from-timer" in l for l in lines)),
-        "a file a timer navigated to was not refused")
-    check(not save_dialogs(accessible), "a page's own download opened the save dialog")
 
     def written_since():
         return {path for path in files_under(home) if not_ours(path)} - written_before
@@ -137,7 +146,7 @@ def inside(exe, work):
               f"the dialog proposes {text_of(field) if field else None!r}, not {proposed!r}")
         return dialogs[0], field
 
-    for index, proposed in ((3, "file.bin"), (6, "notes.txt")):
+    for index, proposed in ((3, "file.bin"), (6, "notes.txt"), (4, "saved.html")):
         opened = open_dialog(index, proposed)
         if opened:
             press_in(opened[0], "Cancel")
@@ -146,25 +155,33 @@ def inside(exe, work):
         time.sleep(1)
         check(not written_since(), f"a cancelled download wrote {sorted(written_since())}")
 
-    chosen = os.path.join(home, "chosen")
-    os.makedirs(chosen)
-    target = os.path.join(chosen, "kept.bin")
-    opened = open_dialog(3, "file.bin")
-    if opened:
-        opened[1].queryEditableText().setTextContents(target)
+    def save(index, proposed, typed, path):
+        """Saves the file behind the link, typing a path or taking what the dialog proposes."""
+        opened = open_dialog(index, proposed)
+        if not opened:
+            return
+        if typed:
+            opened[1].queryEditableText().setTextContents(typed)
         press_in(opened[0], "Save")
-        with open(os.path.join(SITE, "file.bin"), "rb") as served:
+        with open(os.path.join(SITE, proposed), "rb") as served:
             expected = served.read()
 
         def saved():
             try:
-                with open(target, "rb") as written:
+                with open(path, "rb") as written:
                     return written.read() == expected
             except OSError:
                 return False
-        check(ws.gui_harness.wait_for(saved), "the saved file does not hold the served bytes")
-        time.sleep(1)
-        check(written_since() == {target}, f"the download wrote {sorted(written_since())}")
+        check(ws.gui_harness.wait_for(saved), f"{path} does not hold the served bytes")
+
+    chosen = os.path.join(home, "chosen")
+    os.makedirs(chosen)
+    save(3, "file.bin", os.path.join(chosen, "kept.bin"), os.path.join(chosen, "kept.bin"))
+    # Proposed: the Downloads folder, and the name the attachment gives.
+    save(6, "notes.txt", None, os.path.join(downloads, "notes.txt"))
+    time.sleep(1)
+    expected_files = {os.path.join(chosen, "kept.bin"), os.path.join(downloads, "notes.txt")}
+    check(written_since() == expected_files, f"the downloads wrote {sorted(written_since())}")
 
     click_link(0)
     check(app.wait_for_lines(lambda lines: any(l.endswith("/second.html") for l in lines)),
@@ -186,6 +203,22 @@ def inside(exe, work):
     time.sleep(2)
     check(not any(host == "untrusted.example" for host, *_ in ws.access_log(work)),
           "a request reached the site with the untrusted certificate")
+
+    # A dialog open when its window closes goes with it, and its download writes nothing.
+    back = bar_button(accessible, "Back")
+    if back is not None:
+        click(os.environ, back)
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Policies")),
+          "back did not return to the landing page from the untrusted site")
+    if open_dialog(3, "file.bin"):
+        for window in ws.gui_harness.mapped_windows_of(connection, app.process.pid):
+            if window.get_wm_name() == "WebView":
+                ws.gui_harness.close_window(connection, window)
+        check(ws.gui_harness.wait_for(lambda: not save_dialogs(accessible)),
+              "the save dialog stayed after its window closed")
+        time.sleep(1)
+        check(written_since() == expected_files,
+              f"a download of a closed window wrote {sorted(written_since() - expected_files)}")
     app.quit(connection)
     ws.finish()
 

@@ -59,7 +59,9 @@ void UserDownload::askWhere(const char* suggestedName) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog_.get());
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
+  // Not modal: a modal dialog's grab would hold back the close of every window of the
+  // program; the dialog goes when its window does.
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), FALSE);
   gtk_file_chooser_set_current_folder(chooser, proposedFolder().c_str());
   gtk_file_chooser_set_current_name(chooser,
                                     downloadFileName(suggestedName ? suggestedName : "").c_str());
