@@ -50,12 +50,68 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"Empty", "", No, Unhandled, Refuse}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ResponsePolicy, WhatWouldBeADownloadIsRefused) {
-  EXPECT_EQ(decideResponse(true, ""), ResponseVerdict::Show);
-  EXPECT_EQ(decideResponse(true, "inline; filename=page.html"), ResponseVerdict::Show);
-  EXPECT_EQ(decideResponse(false, ""), ResponseVerdict::Refuse);
-  EXPECT_EQ(decideResponse(true, "attachment; filename=evil.desktop"), ResponseVerdict::Refuse);
-  EXPECT_EQ(decideResponse(true, " Attachment "), ResponseVerdict::Refuse);
+struct ResponseCase {
+  const char* name;
+  Displayable displayable;
+  const char* disposition;
+  UserGesture gesture;
+  ResponseVerdict expected;
+};
+
+class ResponsePolicyTest : public ::testing::TestWithParam<ResponseCase> {};
+
+TEST_P(ResponsePolicyTest, FilesToDownloadAreSavedOnlyOnTheUsersClick) {
+  const ResponseCase& c = GetParam();
+  EXPECT_EQ(decideResponse(c.displayable, c.disposition, c.gesture), c.expected);
+}
+
+constexpr auto Shown = Displayable::Yes;
+constexpr auto NotShown = Displayable::No;
+constexpr auto Show = ResponseVerdict::Show;
+constexpr auto Download = ResponseVerdict::Download;
+constexpr auto RefuseFile = ResponseVerdict::Refuse;
+
+INSTANTIATE_TEST_SUITE_P(
+    Policy, ResponsePolicyTest,
+    ::testing::Values(
+        ResponseCase{"Page", Shown, "", No, Show},
+        ResponseCase{"Inline", Shown, "inline; filename=page.html", No, Show},
+        ResponseCase{"AttachmentWordInName", Shown, "inline; filename=attachment", No, Show},
+        ResponseCase{"UnshownClicked", NotShown, "", Yes, Download},
+        ResponseCase{"UnshownFromScript", NotShown, "", No, RefuseFile},
+        ResponseCase{"AttachmentClicked", Shown, "attachment; filename=a.txt", Yes, Download},
+        ResponseCase{"AttachmentFromScript", Shown, "attachment; filename=a.txt", No, RefuseFile},
+        ResponseCase{"AttachmentAnyCaseAndSpaces", Shown, " Attachment ", No, RefuseFile}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(UserNavigations, AGestureFollowsItsRedirectsAndIsSpentByOneDownload) {
+  UserNavigations navigations;
+  navigations.navigated("https://a.test/file", Yes, NavigationKind::New);
+  navigations.navigated("https://a.test/moved", No, NavigationKind::Redirect);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/file"), Yes);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/moved"), Yes);
+  EXPECT_EQ(navigations.takeForDownload("https://a.test/moved"), Yes);
+  EXPECT_EQ(navigations.takeForDownload("https://a.test/moved"), No);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/unknown"), No);
+}
+
+TEST(UserNavigations, AScriptsNavigationAndItsRedirectsHaveNoGesture) {
+  UserNavigations navigations;
+  navigations.navigated("https://a.test/file", Yes, NavigationKind::New);
+  // The same address again, from a timer: the earlier click counts no more.
+  navigations.navigated("https://a.test/file", No, NavigationKind::New);
+  navigations.navigated("https://a.test/moved", No, NavigationKind::Redirect);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/file"), No);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/moved"), No);
+}
+
+TEST(UserNavigations, ALoadTheWindowStartsForAClickKeepsTheGestureOnce) {
+  UserNavigations navigations;
+  navigations.grant("https://a.test/new-window");
+  navigations.navigated("https://a.test/new-window", No, NavigationKind::New);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/new-window"), Yes);
+  navigations.navigated("https://a.test/new-window", No, NavigationKind::New);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/new-window"), No);
 }
 
 TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {

@@ -2,10 +2,12 @@
 """What a page may do in the web-view window of the real program.
 
 Denied without asking: geolocation and notifications. Refused: a window opened by a script, a
-download started by a script, a local file or an unknown scheme even when clicked, a file to
-download even when clicked (nothing is written anywhere under the home folder). A click on a
-link with target="_blank" opens in the same window, and back returns. No request reaches a
-site whose certificate is not trusted.
+download started by a script (no dialog, nothing written), a local file or an unknown scheme
+even when clicked. A clicked file to download (one the window cannot show, or an attachment
+reached through a redirect) opens the desktop's save dialog in the program itself: Cancel
+writes nothing anywhere under the home folder, Save writes the served bytes to exactly the
+chosen path. A click on a link with target="_blank" opens in the same window, and back
+returns. No request reaches a site whose certificate is not trusted.
 
 Usage: test_page_policies.py <tallowmere executable> <work folder>
 """
@@ -41,6 +43,39 @@ def files_under(folder):
     return found
 
 
+def save_dialogs(accessible):
+    """The program's open save dialogs, as AT-SPI sees them."""
+    import pyatspi
+    try:
+        return pyatspi.utils.findAllDescendants(
+            accessible, lambda node: node.getRoleName() in ("dialog", "file chooser")
+            and node.name == "Save File" and node.getState().contains(pyatspi.STATE_SHOWING))
+    except Exception:
+        return []
+
+
+def name_field(dialog):
+    """The dialog's editable name field."""
+    import pyatspi
+    fields = pyatspi.utils.findAllDescendants(
+        dialog, lambda node: node.getRoleName() == "text"
+        and node.getState().contains(pyatspi.STATE_EDITABLE)
+        and node.getState().contains(pyatspi.STATE_SHOWING))
+    return fields[0] if fields else None
+
+
+def text_of(field):
+    text = field.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def press_in(dialog, name):
+    buttons = ws.gui_harness.push_buttons(dialog, name)
+    check(bool(buttons), f"the save dialog has no '{name}' button")
+    if buttons:
+        buttons[0].queryAction().doAction(0)
+
+
 def click_link(index):
     """A real pointer click in the middle of the page's index-th link."""
     y = TITLE_BAR + index * LINK_HEIGHT + 45
@@ -53,7 +88,10 @@ def inside(exe, work):
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     home = os.path.join(work, "home")
-    data = os.path.join(home, "Documents")
+    downloads = os.path.join(home, "Downloads")
+    os.makedirs(downloads)
+    with open(os.path.join(home, ".config", "user-dirs.dirs"), "a") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
     app = ws.App(exe, work, "tallowmere")
     app.press("Open WebView")
 
@@ -66,8 +104,24 @@ def inside(exe, work):
     check(app.wait_for_lines(lambda lines: sum("/report.png?" in l for l in lines) >= 2),
           "the window did not log the page's reports")
 
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    # What pages start on their own is refused before anything asks the user.
+    check(app.wait_for_lines(lambda lines: any(
+        "Not saved" in l and "/script-download.bin" in l for l in lines)),
+        "a download started by a script's click on a link was not refused")
+    check(app.wait_for_lines(lambda lines: any(
+        "Not saved" in l and "/file.bin?from-timer" in l for l in lines)),
+        "a file a timer navigated to was not refused")
+    check(not save_dialogs(accessible), "a page's own download opened the save dialog")
+
+    # The engine keeps its data in Documents; the toolkit and the desktop's services keep caches,
+    # settings, the runtime folder and the list of recently used files, whatever the page does.
+    kept_by_desktop = [os.path.join(home, part) + os.sep
+                       for part in ("Documents", ".cache", ".config/dconf", "runtime")]
+    kept_by_desktop.append(os.path.join(home, ".local", "share", "recently-used.xbel"))
+
     def not_ours(path):
-        return not path.startswith(data + os.sep)
+        return not any(path.startswith(kept) for kept in kept_by_desktop)
 
     written_before = {path for path in files_under(home) if not_ours(path)}
 
@@ -79,15 +133,55 @@ def inside(exe, work):
         check(sum(line.startswith("url: ") for line in lines) == loads,
               f"a click on {what} loaded something: {lines[-3:]}")
 
-    click_link(3)
-    check(ws.gui_harness.wait_for(lambda: requested(work, "/evil.bin")),
-          "the click on the file to download was not followed")
-    click_link(4)
-    time.sleep(2)
-    written = {path for path in files_under(home) if not_ours(path)} - written_before
-    check(not any(name in path for path in written
-                  for name in ("evil.bin", "saved.html", "script-download")),
-          f"a download was written: {sorted(written)}")
+    def written_since():
+        return {path for path in files_under(home) if not_ours(path)} - written_before
+
+    def open_dialog(index, proposed):
+        click_link(index)
+        dialogs = ws.gui_harness.wait_for(lambda: save_dialogs(accessible))
+        if not check(dialogs, f"no save dialog in the program after a click on link {index}"):
+            return None
+        field = ws.gui_harness.wait_for(lambda: name_field(dialogs[0]))
+        check(field is not None and text_of(field) == proposed,
+              f"the dialog proposes {text_of(field) if field else None!r}, not {proposed!r}")
+        return dialogs[0], field
+
+    for index, proposed in ((3, "file.bin"), (6, "notes.txt"), (4, "saved.html")):
+        opened = open_dialog(index, proposed)
+        if opened:
+            press_in(opened[0], "Cancel")
+            check(ws.gui_harness.wait_for(lambda: not save_dialogs(accessible)),
+                  "the save dialog stayed after Cancel")
+        time.sleep(1)
+        check(not written_since(), f"a cancelled download wrote {sorted(written_since())}")
+
+    def save(index, proposed, typed, path):
+        """Saves the file behind the link, typing a path or taking what the dialog proposes."""
+        opened = open_dialog(index, proposed)
+        if not opened:
+            return
+        if typed:
+            opened[1].queryEditableText().setTextContents(typed)
+        press_in(opened[0], "Save")
+        with open(os.path.join(SITE, proposed), "rb") as served:
+            expected = served.read()
+
+        def saved():
+            try:
+                with open(path, "rb") as written:
+                    return written.read() == expected
+            except OSError:
+                return False
+        check(ws.gui_harness.wait_for(saved), f"{path} does not hold the served bytes")
+
+    chosen = os.path.join(home, "chosen")
+    os.makedirs(chosen)
+    save(3, "file.bin", os.path.join(chosen, "kept.bin"), os.path.join(chosen, "kept.bin"))
+    # Proposed: the Downloads folder, and the name the attachment gives.
+    save(6, "notes.txt", None, os.path.join(downloads, "notes.txt"))
+    time.sleep(1)
+    expected_files = {os.path.join(chosen, "kept.bin"), os.path.join(downloads, "notes.txt")}
+    check(written_since() == expected_files, f"the downloads wrote {sorted(written_since())}")
 
     click_link(0)
     check(app.wait_for_lines(lambda lines: any(l.endswith("/second.html") for l in lines)),
@@ -96,7 +190,6 @@ def inside(exe, work):
                if w.get_wm_name() == "WebView"]
     check(len(windows) == 1, f"{len(windows)} web-view windows after a target=_blank click")
     # The way back is kept: the bar's Back returns, and Forward then leads to the page again.
-    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
     check(wait_enabled(accessible, "Back", True), "Back is not enabled after the click")
     back = bar_button(accessible, "Back")
     if back is not None:
@@ -110,6 +203,22 @@ def inside(exe, work):
     time.sleep(2)
     check(not any(host == "untrusted.example" for host, *_ in ws.access_log(work)),
           "a request reached the site with the untrusted certificate")
+
+    # A dialog open when its window closes goes with it, and its download writes nothing.
+    back = bar_button(accessible, "Back")
+    if back is not None:
+        click(os.environ, back)
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Policies")),
+          "back did not return to the landing page from the untrusted site")
+    if open_dialog(3, "file.bin"):
+        for window in ws.gui_harness.mapped_windows_of(connection, app.process.pid):
+            if window.get_wm_name() == "WebView":
+                ws.gui_harness.close_window(connection, window)
+        check(ws.gui_harness.wait_for(lambda: not save_dialogs(accessible)),
+              "the save dialog stayed after its window closed")
+        time.sleep(1)
+        check(written_since() == expected_files,
+              f"a download of a closed window wrote {sorted(written_since() - expected_files)}")
     app.quit(connection)
     ws.finish()
 

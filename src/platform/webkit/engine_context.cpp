@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tallowmere {
 
@@ -30,7 +31,8 @@ void clearFinished(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-EngineContext::EngineContext(const std::string& dataFolder) : dataFolder_(dataFolder) {
+EngineContext::EngineContext(const std::string& dataFolder, DownloadRoute onDownload)
+    : dataFolder_(dataFolder), onDownload_(std::move(onDownload)) {
   GStatBuf status;
   if (g_lstat(dataFolder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
     // Never through a link or over a file: the page still shows, and keeps nothing.
@@ -66,17 +68,13 @@ void EngineContext::watchContext() {
   // Never left to a default: a certificate the system does not trust fails the load.
   webkit_website_data_manager_set_tls_errors_policy(dataManager_.get(),
                                                     WEBKIT_TLS_ERRORS_POLICY_FAIL);
-  // Nothing is written to disk without the user's say, and the windows offer no downloads.
-  downloads_ = SignalConnection(
-      context_.get(), "download-started",
-      G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-        WebKitURIRequest* request = webkit_download_get_request(download);
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        g_printerr("Not saved: %s is a file to download, and the web-view window saves nothing\n",
-                   uri ? uri : "a download");
-        webkit_download_cancel(download);
-      }),
-      nullptr);
+  // A download belongs to the window of its page, which asks the user where to save it.
+  downloads_ =
+      SignalConnection(context_.get(), "download-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
+                         static_cast<EngineContext*>(self)->onDownload_(download);
+                       }),
+                       this);
 }
 
 Future<void> EngineContext::clear() {

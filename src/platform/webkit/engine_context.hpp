@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/async/future.hpp"
@@ -13,7 +14,9 @@ namespace tallowmere {
 // all its persistent data, cookies and cache live inside that folder.
 class EngineContext {
  public:
-  explicit EngineContext(const std::string& dataFolder);
+  // Every download started on the context goes to onDownload, which finds its window.
+  using DownloadRoute = std::function<void(WebKitDownload*)>;
+  EngineContext(const std::string& dataFolder, DownloadRoute onDownload);
 
   WebKitWebContext* context() const { return context_.get(); }
   const std::string& dataFolder() const { return dataFolder_; }
@@ -25,6 +28,7 @@ class EngineContext {
   void watchContext();
 
   std::string dataFolder_;
+  DownloadRoute onDownload_;
   GObjectRef<WebKitWebsiteDataManager> dataManager_;
   GObjectRef<WebKitWebContext> context_;
   SignalConnection downloads_;

@@ -50,14 +50,54 @@ NavigationVerdict decideNavigation(std::string_view uri, UserGesture gesture,
   return NavigationVerdict::Refuse;
 }
 
-ResponseVerdict decideResponse(bool mimeTypeShown, std::string_view contentDisposition) {
-  if (!mimeTypeShown) return ResponseVerdict::Refuse;
+ResponseVerdict decideResponse(Displayable displayable, std::string_view contentDisposition,
+                               UserGesture gesture) {
   std::string disposition;
   for (const char c : contentDisposition) {
     if (c == ';') break;
     if (!std::isspace(static_cast<unsigned char>(c))) disposition += lower(c);
   }
-  return disposition == "attachment" ? ResponseVerdict::Refuse : ResponseVerdict::Show;
+  if (displayable == Displayable::Yes && disposition != "attachment") return ResponseVerdict::Show;
+  return gesture == UserGesture::Yes ? ResponseVerdict::Download : ResponseVerdict::Refuse;
+}
+
+void UserNavigations::grant(std::string uri) {
+  granted_.push_back(std::move(uri));
+  if (granted_.size() > kRemembered) granted_.pop_front();
+}
+
+void UserNavigations::navigated(std::string uri, UserGesture gesture, NavigationKind kind) {
+  if (gesture == UserGesture::No) {
+    const auto grant = std::ranges::find(granted_, uri);
+    if (grant != granted_.end()) {
+      granted_.erase(grant);
+      gesture = UserGesture::Yes;
+    }
+  }
+  if (kind == NavigationKind::New) {
+    underWay_ = gesture;
+  } else if (underWay_ == UserGesture::Yes) {
+    gesture = UserGesture::Yes;
+  }
+  remember(std::move(uri), gesture);
+}
+
+void UserNavigations::remember(std::string uri, UserGesture gesture) {
+  std::erase_if(recent_, [&](const Navigation& known) { return known.uri == uri; });
+  recent_.push_back(Navigation{std::move(uri), gesture});
+  if (recent_.size() > kRemembered) recent_.pop_front();
+}
+
+UserGesture UserNavigations::gestureFor(std::string_view uri) const {
+  const auto found =
+      std::ranges::find_if(recent_, [&](const Navigation& known) { return known.uri == uri; });
+  return found == recent_.end() ? UserGesture::No : found->gesture;
+}
+
+UserGesture UserNavigations::takeForDownload(std::string_view uri) {
+  const UserGesture gesture = gestureFor(uri);
+  std::erase_if(recent_, [&](const Navigation& known) { return known.uri == uri; });
+  return gesture;
 }
 
 }  // namespace tallowmere

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -19,10 +21,39 @@ NavigationVerdict decideNavigation(std::string_view uri, UserGesture gesture,
 // The URI's scheme in lower case, or nothing.
 std::string uriScheme(std::string_view uri);
 
-enum class ResponseVerdict { Show, Refuse };
+enum class Displayable { No, Yes };
+enum class ResponseVerdict { Show, Download, Refuse };
 
-// A response the window cannot show, or one marked as an attachment, would be a download.
-// Nothing is saved without the user's say, so it is refused.
-ResponseVerdict decideResponse(bool mimeTypeShown, std::string_view contentDisposition);
+// A response the window cannot show, or one marked as an attachment, is a file to download.
+// It becomes a download only when the user's click started the navigation; the user then
+// picks where it goes. Pages never save on their own.
+ResponseVerdict decideResponse(Displayable displayable, std::string_view contentDisposition,
+                               UserGesture gesture);
+
+enum class NavigationKind { New, Redirect };
+
+// Which addresses the user's clicks led to: a response or a download is matched to the
+// navigation that asked for it by its address, since the engine tells neither who started it.
+class UserNavigations {
+ public:
+  // A load the window itself starts for the user's click (a link meant for a new window).
+  void grant(std::string uri);
+  // A redirect belongs to the navigation under way, and keeps its gesture.
+  void navigated(std::string uri, UserGesture gesture, NavigationKind kind);
+  UserGesture gestureFor(std::string_view uri) const;
+  // One click saves at most one file: the gesture is spent by the download it started.
+  UserGesture takeForDownload(std::string_view uri);
+
+ private:
+  struct Navigation {
+    std::string uri;
+    UserGesture gesture;
+  };
+  static constexpr std::size_t kRemembered = 16;
+  void remember(std::string uri, UserGesture gesture);
+  std::deque<Navigation> recent_;
+  std::deque<std::string> granted_;
+  UserGesture underWay_ = UserGesture::No;
+};
 
 }  // namespace tallowmere

@@ -20,12 +20,18 @@ DesktopHandler desktopHandlerFor(const std::string& scheme) {
   return DesktopHandler::Available;
 }
 
+std::string addressOf(WebKitURIRequest* request) {
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+UserGesture gestureOf(WebKitNavigationAction* action) {
+  return webkit_navigation_action_is_user_gesture(action) ? UserGesture::Yes : UserGesture::No;
+}
+
 NavigationVerdict verdictFor(WebKitNavigationAction* action) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string target = uri ? uri : "";
-  return decideNavigation(
-      target, webkit_navigation_action_is_user_gesture(action) ? UserGesture::Yes : UserGesture::No,
-      desktopHandlerFor(uriScheme(target)));
+  const std::string target = addressOf(webkit_navigation_action_get_request(action));
+  return decideNavigation(target, gestureOf(action), desktopHandlerFor(uriScheme(target)));
 }
 
 std::string contentDisposition(WebKitResponsePolicyDecision* decision) {
@@ -54,9 +60,14 @@ gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
                  type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
                  webkit_navigation_action_is_user_gesture(action)) {
         // One window: a page opened by the user's click replaces this one, and back returns.
+        window->userNavigations_.grant(addressOf(request));
         window->openHere(webkit_uri_request_get_uri(request));
       } else if (verdict == NavigationVerdict::Load &&
                  type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        window->userNavigations_.navigated(addressOf(request), gestureOf(action),
+                                           webkit_navigation_action_is_redirect(action)
+                                               ? NavigationKind::Redirect
+                                               : NavigationKind::New);
         webkit_policy_decision_use(decision);
         return TRUE;
       }
@@ -65,16 +76,26 @@ gboolean WebViewWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (decideResponse(webkit_response_policy_decision_is_mime_type_supported(response),
-                         contentDisposition(response)) == ResponseVerdict::Refuse) {
-        const char* uri =
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        g_printerr("Not saved: %s is a file to download, and the web-view window saves nothing\n",
-                   uri ? uri : "a response");
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+      const std::string uri = addressOf(webkit_response_policy_decision_get_request(response));
+      const ResponseVerdict verdict = decideResponse(
+          webkit_response_policy_decision_is_mime_type_supported(response) ? Displayable::Yes
+                                                                           : Displayable::No,
+          contentDisposition(response), window->userNavigations_.gestureFor(uri));
+      switch (verdict) {
+        case ResponseVerdict::Show:
+          webkit_policy_decision_use(decision);
+          return TRUE;
+        case ResponseVerdict::Download:
+          // The download asks the user where to save it (takeDownload).
+          webkit_policy_decision_download(decision);
+          return TRUE;
+        case ResponseVerdict::Refuse:
+          g_printerr("Not saved: %s is a file to download that no click of the user asked for\n",
+                     uri.c_str());
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
       }
-      webkit_policy_decision_use(decision);
+      webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     default:
@@ -133,6 +154,28 @@ void WebViewWindow::openHere(const char* uri) {
         openHere_.forget();
         webkit_web_view_load_uri(view_.get(), target.c_str());
       }));
+}
+
+void WebViewWindow::takeDownload(WebKitDownload* download) {
+  const std::string uri = addressOf(webkit_download_get_request(download));
+  if (goingAway()) {
+    refuseDownload(download, "its window is closing");
+    return;
+  }
+  if (userNavigations_.takeForDownload(uri) == UserGesture::No) {
+    refuseDownload(download, "no click of the user asked for it");
+    return;
+  }
+  downloads_.push_back(std::make_unique<UserDownload>(download, window_.gobj(),
+                                                      [this] { dropFinishedDownloadsLater(); }));
+}
+
+void WebViewWindow::dropFinishedDownloadsLater() {
+  // Not from inside the download's own signal.
+  dropDownloads_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this] {
+    dropDownloads_.forget();
+    std::erase_if(downloads_, [](const auto& download) { return download->finished(); });
+  }));
 }
 
 void WebViewWindow::handToDesktop(const char* uri) {

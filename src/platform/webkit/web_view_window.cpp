@@ -78,6 +78,7 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
 }
 
 WebViewWindow::~WebViewWindow() {
+  downloads_.clear();
   resources_.clear();
   connections_.clear();
   for (auto& script : scripts_) g_cancellable_cancel(script->cancellable.get());
@@ -135,6 +136,8 @@ bool WebViewWindow::onDeleteEvent() {
   if (closing_) return true;
   closing_ = true;
   window_.hide();
+  // Cancelled, and their dialogs go with the window.
+  downloads_.clear();
   failScripts("The web-view window closed before the script finished");
   onCloseRequested_();
   // The owner destroys the window; the default handler must not.

@@ -19,6 +19,8 @@
 #include "platform/webkit/page_answer_watch.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "titlebar/restart_budget.hpp"
+#include "platform/webkit/navigation_policy.hpp"
+#include "platform/webkit/user_download.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
@@ -53,6 +55,9 @@ class WebViewWindow final : public TitleBarCommands {
   void navigate(const std::string& url);
   void addUrlRequestListener(UrlRequestListener listener);
   Future<std::optional<std::string>> runScript(const std::string& script);
+  // A download of this window's page: saved where the user says, if the user's click asked
+  // for it; otherwise cancelled.
+  void takeDownload(WebKitDownload* download);
 
   void goBack() override;
   void goForward() override;
@@ -76,6 +81,7 @@ class WebViewWindow final : public TitleBarCommands {
   void handToDesktop(const char* uri);
   void openHere(const char* uri);
   void startScript(std::shared_ptr<PendingScript> pending, const std::string& script);
+  void dropFinishedDownloadsLater();
   void failScripts(const std::string& message);
   bool hasPendingScripts() const;
   void onPageSilent();
@@ -139,6 +145,10 @@ class WebViewWindow final : public TitleBarCommands {
   std::unique_ptr<TitleBarHost> titleBar_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
+  UserNavigations userNavigations_;
+  // After the window, so that a dialog goes before the window it stands on.
+  std::vector<std::unique_ptr<UserDownload>> downloads_;
+  SourceGuard dropDownloads_;
   SourceGuard openHere_;
   // A load the window starts itself on the next turn: its own page, or a reload after a crash.
   SourceGuard ownPageLoad_;

@@ -110,8 +110,24 @@ WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
 
 std::shared_ptr<EngineContext> WebKitFacility::contextFor(const std::string& dataFolder) {
   auto& context = contexts_[dataFolder];
-  if (!context) context = std::make_shared<EngineContext>(dataFolder);
+  if (!context) {
+    // Contexts never outlive the facility: it drops them all before it goes.
+    context = std::make_shared<EngineContext>(
+        dataFolder, [this](WebKitDownload* download) { routeDownload(download); });
+  }
   return context;
+}
+
+void WebKitFacility::routeDownload(WebKitDownload* download) {
+  // Looked up now: the page's window may have gone since the download began.
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  for (auto& [id, open] : windows_) {
+    if (view != nullptr && open.window->view() == view) {
+      open.window->takeDownload(download);
+      return;
+    }
+  }
+  refuseDownload(download, "its window has closed");
 }
 
 bool WebKitFacility::isRetiredOn(const OpenWindow& open, const std::string& dataFolder) const {

@@ -61,6 +61,7 @@ class WebKitFacility final : public WebViewFacility {
   void dropWindow(std::uint64_t id);
   void openWaitingWindows();
   Task<void> answerAvailability();
+  void routeDownload(WebKitDownload* download);
 
   // The context that the next window on a folder gets; windows keep theirs alive.
   std::map<std::string, std::shared_ptr<EngineContext>> contexts_;

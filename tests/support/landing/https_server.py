@@ -6,8 +6,9 @@ Usage: https_server.py --root DOCROOT --work DIR --address ADDR --port PORT --ho
 
 Serves DOCROOT on ADDR:PORT with WORK/tls/server.{crt,key}, and with
 WORK/tls/untrusted.{crt,key} when the client asks for untrusted.example (SNI). Beside the
-files: /redirect answers 302 to /redirected.css, and /slow/<seconds>/<name> answers a small
-page after that many seconds (at most 60). Every response carries "Cache-Control: no-store",
+files: /redirect answers 302 to /redirected.css (or to the path in ?to=/...),
+/attachment/<name> serves the file <name> marked as an attachment, and /slow/<seconds>/<name>
+answers a small page after that many seconds (at most 60). Every response carries "Cache-Control: no-store",
 so a reload is seen here. WORK/access.log gets one line per request:
 `<host> <status> "<request_uri>" "<user agent>"`, the host without its port.
 Prints "ready" once it listens.
@@ -83,9 +84,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().do_HEAD()
 
     def _special(self):
-        path = urllib.parse.urlsplit(self.path).path
+        parts = urllib.parse.urlsplit(self.path)
+        path = parts.path
         if path == "/redirect":
-            self._answer(302, b"", "text/html", [("Location", "/redirected.css")])
+            to = urllib.parse.parse_qs(parts.query).get("to", ["/redirected.css"])[0]
+            if not to.startswith("/") or to.startswith("//"):
+                to = "/redirected.css"  # on this site only
+            self._answer(302, b"", "text/html", [("Location", to)])
+        elif path.startswith("/attachment/"):
+            self._attachment(path[len("/attachment/"):])
         elif path.startswith("/slow/"):
             self._slow(path)
         else:
@@ -103,6 +110,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         body = (f"<!doctype html><title>Slow page</title>"
                 f"<p>Answered after {seconds:g} seconds.</p>").encode()
         self._answer(200, body, "text/html; charset=utf-8")
+
+    def _attachment(self, name):
+        file = os.path.join(self.directory, name)
+        if "/" in name or name.startswith(".") or not os.path.isfile(file):
+            self.send_error(404)
+            return
+        with open(file, "rb") as served:
+            body = served.read()
+        content_type = CONTENT_TYPES.get(os.path.splitext(name)[1], CONTENT_TYPES[""])
+        self._answer(200, body, content_type,
+                     [("Content-Disposition", f'attachment; filename="{name}"')])
 
     def _answer(self, status, body, content_type, headers=()):
         self.send_response(status)
