@@ -28,7 +28,8 @@ struct WebViewWindow::PendingScript {
 };
 
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
-                             WebKitWebView* relatedView, std::function<void()> onCloseRequested)
+                             WebKitWebView* relatedView, AccelerationPolicy acceleration,
+                             std::function<void()> onCloseRequested)
     : onCloseRequested_(std::move(onCloseRequested)),
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
@@ -39,6 +40,18 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
                                      settings_.get(), nullptr)))) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
+  switch (acceleration) {
+    case AccelerationPolicy::EngineDefault:
+      break;
+    case AccelerationPolicy::Always:
+      webkit_settings_set_hardware_acceleration_policy(settings_.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      break;
+    case AccelerationPolicy::Never:
+      webkit_settings_set_hardware_acceleration_policy(settings_.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      break;
+  }
 
   window_.set_title(request.title);
   window_.set_default_size(request.width, request.height);

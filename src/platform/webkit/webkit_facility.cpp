@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/webkit/gpu_detection.hpp"
+
 namespace tallowmere {
 
 namespace {
@@ -21,6 +23,13 @@ bool webKitCanRunHere() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
   return g_file_test(TALLOWMERE_WEBKIT_WEB_PROCESS, G_FILE_TEST_IS_EXECUTABLE);
+}
+
+WebKitFacility::WebKitFacility() {
+  const AccelerationChoice choice =
+      chooseAcceleration(g_getenv(kHardwareAccelerationVariable), detectGpu);
+  if (!choice.error.empty()) g_printerr("%s\n", choice.error.c_str());
+  acceleration_ = choice.policy;
 }
 
 WebKitFacility::~WebKitFacility() {
@@ -73,7 +82,7 @@ WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
     }
   }
   open.window = std::make_unique<WebViewWindow>(request, open.context->context(), related,
-                                                [this, id] { closeRequested(id); });
+                                                acceleration_, [this, id] { closeRequested(id); });
   windows_.emplace(id, std::move(open));
   return WebViewHandle{id};
 }

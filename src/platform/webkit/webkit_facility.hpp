@@ -16,7 +16,7 @@ namespace tallowmere {
 // the loader.
 class WebKitFacility final : public WebViewFacility {
  public:
-  WebKitFacility() = default;
+  WebKitFacility();
   WebKitFacility(const WebKitFacility&) = delete;
   WebKitFacility& operator=(const WebKitFacility&) = delete;
   ~WebKitFacility() override;
@@ -62,6 +62,8 @@ class WebKitFacility final : public WebViewFacility {
   std::vector<WaitingCreate> waitingCreates_;
   std::vector<Promise<void>> allClosedWaiters_;
   std::uint64_t nextId_ = 1;
+  // Decided once: whether a GPU is there does not change while the program runs.
+  AccelerationPolicy acceleration_ = AccelerationPolicy::EngineDefault;
 };
 
 // Whether this display and installation can run the engine.
