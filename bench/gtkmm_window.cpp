@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   auto application = Gtk::Application::create(argc, argv, "org.tallowmere.BenchWindow",
-                                               Gio::APPLICATION_NON_UNIQUE);
+                                              Gio::APPLICATION_NON_UNIQUE);
   Gtk::Window window;
   window.set_title("Bench window");
   window.set_default_size(480, 360);
