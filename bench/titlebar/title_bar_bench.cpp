@@ -2,7 +2,9 @@
 // added to the window's socket and to its first drawing there, and its memory once drawn.
 // The candidates are the real executable's title bar and a bare GTK 3 plug with the same three
 // buttons; both get their channel as descriptor 3 and hand over their plug id on it.
-// Usage: title_bar_bench <tallowmere> <bare_plug> [rounds]   (needs an X display)
+// Usage: title_bar_bench <tallowmere> <bare_plug> [rounds [--samples]]   (needs an X display)
+// --samples also prints each measurement, as `sample <candidate> <plug-added ms> <drawn ms>
+// <RSS kB>` (candidate 0: the title bar, 1: the bare plug), for bench/run to collect.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <gdk/gdkx.h>
@@ -172,10 +174,11 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <tallowmere> <bare_plug> [rounds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <tallowmere> <bare_plug> [rounds [--samples]]\n", argv[0]);
     return 2;
   }
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+  const bool printSamples = argc > 4 && std::string(argv[4]) == "--samples";
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -199,9 +202,13 @@ int main(int argc, char** argv) {
   };
   // Interleaved, so that both meet the same machine load.
   for (int i = 0; i < rounds; ++i) {
-    for (auto& candidate : candidates) {
-      if (auto sample = measure(window, candidate.command, damageEventBase)) {
-        candidate.samples.push_back(*sample);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      if (auto sample = measure(window, candidates[c].command, damageEventBase)) {
+        candidates[c].samples.push_back(*sample);
+        if (printSamples) {
+          std::printf("sample %zu %.3f %.3f %ld\n", c, sample->plugAddedMs, sample->drawnMs,
+                      sample->rssKb);
+        }
       }
     }
   }

@@ -58,7 +58,8 @@ def inside(driver, work):
     check(run.returncode == 0, f"driver exit status {run.returncode}")
     lines = dict(line.split("\t", 1) for line in run.stdout.splitlines() if "\t" in line)
     for name, expected in EXPECTED.items():
-        check(lines.get(name) == expected, f"{name}: {lines.get(name)!r} != {expected!r}")
+        got = lines.get(name)
+        check(got == expected, f"{name}: {got!r} != {expected!r}")
     # The engine cannot hand these over: each still gets its line, with the engine's message.
     # Where the page replaced what its text is made with, the text made here is answered.
     for name in ("replaced-stringify", "added-to-json"):

@@ -44,7 +44,8 @@ struct WebViewWindow::PendingScript {
 };
 
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
-                             WebKitWebView* relatedView, std::function<void()> onCloseRequested)
+                             WebKitWebView* relatedView, AccelerationPolicy acceleration,
+                             std::function<void()> onCloseRequested)
     : onCloseRequested_(std::move(onCloseRequested)),
       reloadsAfterCrash_(kReloadsAfterCrash, kReloadsAfterCrashPeriod),
       content_(Gtk::ORIENTATION_VERTICAL),
@@ -57,6 +58,18 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
                                      settings_.get(), nullptr)))),
       answers_(view_.get(), [this] { onPageSilent(); }) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
+  switch (acceleration) {
+    case AccelerationPolicy::EngineDefault:
+      break;
+    case AccelerationPolicy::Always:
+      webkit_settings_set_hardware_acceleration_policy(settings_.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      break;
+    case AccelerationPolicy::Never:
+      webkit_settings_set_hardware_acceleration_policy(settings_.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      break;
+  }
 
   window_.set_title(request.title);
   window_.set_default_size(request.width, request.height);

@@ -13,6 +13,7 @@
 
 #include "platform/async/future.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/hardware_acceleration.hpp"
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
@@ -36,7 +37,8 @@ class WebViewWindow final : public TitleBarCommands {
   // A related view, when given, lends its page process: windows opened one after another
   // share one instead of each starting its own.
   WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
-                WebKitWebView* relatedView, std::function<void()> onCloseRequested);
+                WebKitWebView* relatedView, AccelerationPolicy acceleration,
+                std::function<void()> onCloseRequested);
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
   ~WebViewWindow() override;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/webkit/page_sandbox.hpp"
+#include "platform/webkit/gpu_detection.hpp"
 
 namespace tallowmere {
 
@@ -28,7 +29,12 @@ bool webKitCanRunHere() {
 WebKitFacility::WebKitFacility()
     : tasks_([](std::exception_ptr) {
         // answerAvailability passes every failure on to its waiters.
-      }) {}
+      }) {
+  const AccelerationChoice choice =
+      chooseAcceleration(g_getenv(kHardwareAccelerationVariable), detectGpu);
+  if (!choice.error.empty()) g_printerr("%s\n", choice.error.c_str());
+  acceleration_ = choice.policy;
+}
 
 WebKitFacility::~WebKitFacility() {
   // Windows go first: they hold references to their contexts.
@@ -103,7 +109,7 @@ WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
   }
   if (!related) open.pageProcess = std::make_shared<const int>(0);
   open.window = std::make_unique<WebViewWindow>(request, open.context->context(), related,
-                                                [this, id] { closeRequested(id); });
+                                                acceleration_, [this, id] { closeRequested(id); });
   windows_.emplace(id, std::move(open));
   return WebViewHandle{id};
 }

@@ -74,6 +74,8 @@ class WebKitFacility final : public WebViewFacility {
   std::vector<Promise<std::optional<bool>>> availabilityWaiters_;
   // Last: its tasks go first, before anything they use.
   TaskScope tasks_;
+  // Decided once: whether a GPU is there does not change while the program runs.
+  AccelerationPolicy acceleration_ = AccelerationPolicy::EngineDefault;
 };
 
 // Whether this display and installation can run the engine; the page sandbox is checked apart.

@@ -1,0 +1,25 @@
+#include "platform/webkit/gpu_detection.hpp"
+
+#include <fcntl.h>
+#include <glob.h>
+
+#include "platform/unique_fd.hpp"
+
+namespace tallowmere {
+
+GpuFound detectGpu() {
+  glob_t nodes{};
+  GpuFound found = GpuFound::No;
+  if (glob("/dev/dri/renderD*", GLOB_NOSORT, nullptr, &nodes) == 0) {
+    for (size_t i = 0; i < nodes.gl_pathc && found == GpuFound::No; ++i) {
+      // A node this user may not open is no GPU for the engine either.
+      if (UniqueFd(open(nodes.gl_pathv[i], O_RDWR | O_CLOEXEC | O_NOCTTY)).valid()) {
+        found = GpuFound::Yes;
+      }
+    }
+  }
+  globfree(&nodes);
+  return found;
+}
+
+}  // namespace tallowmere

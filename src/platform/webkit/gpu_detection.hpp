@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/hardware_acceleration.hpp"
+
+namespace tallowmere {
+
+// A GPU is taken to be there when a DRM render node (/dev/dri/renderD*) opens for this user:
+// what the engine's own GL would open. Cheap: no GL context is made.
+GpuFound detectGpu();
+
+}  // namespace tallowmere
