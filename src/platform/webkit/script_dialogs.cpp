@@ -74,6 +74,8 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
       parent_, heading, false, leaving ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_INFO,
       Gtk::BUTTONS_NONE, true);
   Gtk::MessageDialog& dialog = *open->dialog;
+  // Modal within its window's group: the program's other windows stay usable.
+  parent_.get_group()->add_window(dialog);
   const char* message = webkit_script_dialog_get_message(request);
   dialog.set_secondary_text(
       leaving ? "Changes you made may not be saved." : (message ? message : ""), false);

@@ -72,6 +72,8 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
   }
 
   window_.set_title(request.title);
+  // A page's dialog holds this window only, never the program's other windows.
+  windowGroup_->add_window(window_);
   window_.set_default_size(request.width, request.height);
   if (request.applyPositionAndSize == ApplyPositionAndSize::On) {
     window_.move(request.x, request.y);

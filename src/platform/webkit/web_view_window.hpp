@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
+#include <gtkmm/windowgroup.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -17,11 +18,11 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
+#include "platform/webkit/navigation_policy.hpp"
 #include "platform/webkit/page_answer_watch.hpp"
 #include "platform/webkit/script_dialogs.hpp"
-#include "titlebar/restart_budget.hpp"
-#include "platform/webkit/navigation_policy.hpp"
 #include "platform/webkit/user_download.hpp"
+#include "titlebar/restart_budget.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
@@ -138,6 +139,7 @@ class WebViewWindow final : public TitleBarCommands {
   LoadTitle loadTitle_ = LoadTitle::Known;
 
   Gtk::Window window_;
+  Glib::RefPtr<Gtk::WindowGroup> windowGroup_ = Gtk::WindowGroup::create();
   ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
