@@ -29,15 +29,15 @@ struct WebViewWindow::PendingScript {
 
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
                              WebKitWebView* relatedView, std::function<void()> onCloseRequested)
+    : WebViewWindow(request, makeEngineView(context, relatedView), std::move(onCloseRequested)) {}
+
+WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView view,
+                             std::function<void()> onCloseRequested)
     : onCloseRequested_(std::move(onCloseRequested)),
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
-      settings_(GObjectRef<WebKitSettings>::adopt(webkit_settings_new())),
-      view_(GObjectRef<WebKitWebView>::share(WEBKIT_WEB_VIEW(
-          relatedView ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedView, "settings",
-                                     settings_.get(), nullptr)
-                      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                     settings_.get(), nullptr)))) {
+      settings_(std::move(view.settings)),
+      view_(std::move(view.view)) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
 
   window_.set_title(request.title);

@@ -14,6 +14,7 @@
 #include "platform/async/future.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/web_view_facility.hpp"
+#include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
 #include "titlebar/title_bar_host.hpp"
@@ -29,6 +30,9 @@ class WebViewWindow final : public TitleBarCommands {
   // share one instead of each starting its own.
   WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
                 WebKitWebView* relatedView, std::function<void()> onCloseRequested);
+  // Shows a view made beforehand, page process and all.
+  WebViewWindow(const WebViewWindowRequest& request, EngineView view,
+                std::function<void()> onCloseRequested);
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
   ~WebViewWindow() override;
