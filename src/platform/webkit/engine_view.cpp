@@ -14,8 +14,10 @@ EngineView makeEngineView(WebKitWebContext* context, WebKitWebView* relatedView)
 }
 
 void startPageProcess(const EngineView& view) {
-  // A view starts its page process only for its first load.
-  webkit_web_view_load_uri(view.view.get(), "about:blank");
+  // A view starts its page process only for its first load. Not about:blank: that stays in the
+  // history, so the page opened next could go back to it, and the engine then lists the
+  // properties of the page's objects in another order than in a fresh process.
+  webkit_web_view_load_html(view.view.get(), "", nullptr);
 }
 
 }  // namespace tallowmere
