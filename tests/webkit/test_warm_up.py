@@ -194,7 +194,10 @@ def inside(exe, work):
     subprocess.run(["xdotool", "key", "Tab"], check=True)
     left = time.monotonic()
     released_in_time(left, warm_pages, "focus")
-    check(not network_processes(), "the warm-up's network process lives on")
+    ws.gui_harness.wait_for(lambda: not network_processes(),
+                            timeout=max(0, left + RELEASE_LIMIT - time.monotonic()))
+    check(not network_processes(),
+          f"the warm-up's network process lives on {RELEASE_LIMIT} s after the focus left")
     second.quit(connection)
     ws.finish()
 
