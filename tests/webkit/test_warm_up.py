@@ -21,7 +21,7 @@ from test_data_persistence import SITE, reports
 ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
 import title_bar_checks  # noqa: E402
 
-# What the issue allows between leaving the controls and the warm-up being gone.
+# How long the warm-up may outlive the pointer or focus leaving the controls.
 RELEASE_LIMIT = 10
 
 
