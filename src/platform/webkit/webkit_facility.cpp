@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/webkit/page_sandbox.hpp"
 #include "platform/webkit/gpu_detection.hpp"
+#include "platform/webkit/page_sandbox.hpp"
 
 namespace tallowmere {
 
