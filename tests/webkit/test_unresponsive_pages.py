@@ -9,7 +9,8 @@
 - The page process killed after the load: six lines, the crash page, and the bar's Reload brings
   the page back on the first press.
 - Closing a window whose page is stuck leaves no page process after a second.
-- A page whose process dies on every load is loaded again at most twice.
+- A page whose process dies on every load is loaded again at most twice (only a page that
+  crashed before it showed is loaded again by itself).
 
 Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>
 """
@@ -253,11 +254,10 @@ def crashing_page(exe, work, site, connection):
         loads = landing_loads(work)
         if loads > seen:
             seen = loads
-            time.sleep(0.7)
             kill_web_processes()
-        time.sleep(0.1)
+        time.sleep(0.02)
     print(f"a page that crashes on every load was loaded {seen} times", flush=True)
-    check(2 <= seen <= 3, f"a page that crashes on every load was loaded {seen} times")
+    check(1 <= seen <= 3, f"a page that crashes on every load was loaded {seen} times")
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed")),
           "the window does not show the crash page once the reloads are spent")

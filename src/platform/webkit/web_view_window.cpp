@@ -427,11 +427,12 @@ void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
     case WEBKIT_LOAD_STARTED:
       // The load that failed still finishes after ours has begun; any later start is the user's.
       window->ownPage_ = window->ownPage_ == OwnPage::Starting ? OwnPage::Shown : OwnPage::None;
-      window->pageLoad_ = PageLoad::Loading;
+      window->pageLoad_ = PageLoad::Started;
       window->loadTitle_ = LoadTitle::Awaited;
       break;
     case WEBKIT_LOAD_COMMITTED:
       window->dialogs_.newPage();
+      window->pageLoad_ = PageLoad::Committed;
       window->loadTitle_ = LoadTitle::Committed;
       break;
     case WEBKIT_LOAD_FINISHED:
@@ -482,11 +483,12 @@ void WebViewWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
   LoadFailure failure = LoadFailure::PageCrashed;
   if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) failure = LoadFailure::PageOutOfMemory;
   if (ending == Ending::StoppedAnswering) failure = LoadFailure::PageStoppedAnswering;
-  const bool whileLoading = std::exchange(window->pageLoad_, PageLoad::Idle) == PageLoad::Loading;
-  if (reason == WEBKIT_WEB_PROCESS_CRASHED && whileLoading && window->ownPage_ == OwnPage::None &&
+  const bool beforeShown = std::exchange(window->pageLoad_, PageLoad::Idle) == PageLoad::Started;
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED && beforeShown && window->ownPage_ == OwnPage::None &&
       window->reloadsAfterCrash_.tryRestart(RestartBudget::Clock::now())) {
-    // Once or twice a crash while loading is worth another try; a page that always crashes
-    // gets its crash page.
+    // Once or twice a crash before anything of the page showed is worth another try, as the
+    // user would; a page that always crashes gets its crash page. A page already shown gets
+    // its crash page at once: the user decides.
     window->ownPageLoad_ = SourceGuard(callLater(std::chrono::milliseconds(0), [window] {
       window->ownPageLoad_.forget();
       webkit_web_view_reload(window->view_.get());

@@ -127,10 +127,11 @@ class WebViewWindow final : public TitleBarCommands {
   bool closeAsked_ = false;
   enum class OwnPage { None, Starting, Shown };
   OwnPage ownPage_ = OwnPage::None;
-  enum class PageLoad { Idle, Loading } pageLoad_ = PageLoad::Idle;
+  // Where the page's load stands: started, but nothing of the new page shown yet; or shown.
+  enum class PageLoad { Idle, Started, Committed } pageLoad_ = PageLoad::Idle;
   // Set while we end a page that stopped answering, so that its end is told as such.
   enum class Ending { No, StoppedAnswering } ending_ = Ending::No;
-  // A page that crashes while it loads is loaded again, but not over and over.
+  // A page whose process crashes before it shows is loaded again, but not over and over.
   RestartBudget reloadsAfterCrash_;
   std::optional<TitleBarState> shownTitleBar_;
   // Whether the title the engine has is the loading page's: the bar shows the page's host
