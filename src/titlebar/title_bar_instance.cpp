@@ -32,11 +32,16 @@ class TitleBarInstance {
         view_(height, [this](BarCommand command) { send(command); }) {
     plug_.set_size_request(-1, height);
     plug_.add(view_.widget());
+    // The window sent its current state as it started us: the bar appears showing it.
+    applyWaiting();
     // Realised but not embedded: the window adds it to its socket by id, so the plug's
     // accessible is published before the window's socket ever sees it.
     gtk_widget_realize(GTK_WIDGET(plug_.gobj()));
-    embedded_ = ScopedConnection(
-        plug_.signal_embedded().connect([this] { runGuarded([this] { plug_.show(); }); }));
+    embedded_ = ScopedConnection(plug_.signal_embedded().connect([this] {
+      // What the window has sent by now is shown before the bar's first drawing there.
+      applyWaiting();
+      runGuarded([this] { plug_.show(); });
+    }));
     // The socket went away (its window closed): the plug is asked to close.
     deleted_ = ScopedConnection(plug_.signal_delete_event().connect([this](GdkEventAny*) {
       loop_->quit();
@@ -61,22 +66,27 @@ class TitleBarInstance {
  private:
   // False once the channel has closed: the window is gone and so is the bar.
   bool onChannel() {
-    const DrainEnd end =
-        drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes, [this](std::string_view datagram) {
-          runGuarded([&] {
-            if (const auto state = parseStateMessage(datagram)) {
-              view_.show(*state);
-            } else if (const auto progress = parseProgressMessage(datagram)) {
-              view_.showProgress(*progress);
-            }
-          });
-          return Reading::Continue;
-        });
+    const DrainEnd end = applyWaiting();
     if (end == DrainEnd::PeerClosed) {
       channelWatch_.forget();
       loop_->quit();
     }
     return end == DrainEnd::NothingLeft;
+  }
+
+  // Shows every state and progress waiting on the channel.
+  DrainEnd applyWaiting() {
+    return drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes,
+                          [this](std::string_view datagram) {
+                            runGuarded([&] {
+                              if (const auto state = parseStateMessage(datagram)) {
+                                view_.show(*state);
+                              } else if (const auto progress = parseProgressMessage(datagram)) {
+                                view_.showProgress(*progress);
+                              }
+                            });
+                            return Reading::Continue;
+                          });
   }
 
   void send(const BarMessage& message) {

@@ -17,11 +17,11 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
+#include "platform/webkit/navigation_policy.hpp"
 #include "platform/webkit/page_answer_watch.hpp"
 #include "platform/webkit/script_dialogs.hpp"
-#include "titlebar/restart_budget.hpp"
-#include "platform/webkit/navigation_policy.hpp"
 #include "platform/webkit/user_download.hpp"
+#include "titlebar/restart_budget.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
@@ -89,6 +89,7 @@ class WebViewWindow final : public TitleBarCommands {
   void onPageSilent();
   void endUnansweringPage();
   void updateTitleBar();
+  void startTitleBar();
 
   // What pages may do: web_view_policies.cpp.
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -145,6 +146,7 @@ class WebViewWindow final : public TitleBarCommands {
   GObjectRef<WebKitWebView> view_;
   PageAnswerWatch answers_;
   std::unique_ptr<TitleBarHost> titleBar_;
+  SourceGuard titleBarStart_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   UserNavigations userNavigations_;
