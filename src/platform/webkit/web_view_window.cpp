@@ -411,7 +411,8 @@ void WebViewWindow::updateTitleBar() {
 
 void WebViewWindow::startTitleBar() {
   titleBarStart_.reset();
-  titleBar_->start();
+  // A window on its way out needs no bar.
+  if (!goingAway()) titleBar_->start();
 }
 
 void WebViewWindow::onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
