@@ -1,6 +1,7 @@
 #include "titlebar/title_bar_host.hpp"
 
 #include <gdk/gdkx.h>
+#include <gdkmm/general.h>
 #include <glib-unix.h>
 #include <gtkmm/socket.h>
 #include <signal.h>
@@ -89,6 +90,24 @@ struct TitleBarHost::Impl {
     // Keep the socket when a bar goes away, so that its successor can plug in.
     plugRemoved = ScopedConnection(socket.signal_plug_removed().connect([] { return true; }));
     realized = ScopedConnection(socket.signal_realize().connect([this] { plugPending(); }));
+    // Until the bar is embedded, and while it embeds, the band shows what the bar's own
+    // background will be, so that the bar's arrival does not flash.
+    drawn = ScopedConnection(socket.signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) { return paintBackground(cr); }, false));
+  }
+
+  bool paintBackground(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The bar is a window of its own: it paints the theme's window background.
+    Gdk::RGBA colour;
+    if (!socket.get_style_context()->lookup_color("theme_bg_color", colour)) return false;
+    Gdk::Cairo::set_source_rgba(cr, colour);
+    cr->paint();
+    return false;
+  }
+
+  void startOnce() {
+    if (started) return;
+    started = true;
     start();
   }
 
@@ -140,6 +159,8 @@ struct TitleBarHost::Impl {
     if (const auto* plug = std::get_if<PlugReady>(&message)) {
       if (bar->plugged) return;  // one plug per instance
       bar->plugged = true;
+      // A state held back by a full channel goes now, so that the bar embeds showing it.
+      if (stateRetry.active()) sendState();
       pendingPlug = plug->windowId;
       plugPending();
       return;
@@ -209,6 +230,8 @@ struct TitleBarHost::Impl {
   std::optional<RunningBar> bar;
   ScopedConnection plugRemoved;
   ScopedConnection realized;
+  ScopedConnection drawn;
+  bool started = false;
 };
 
 TitleBarHost::TitleBarHost(Gtk::Box& band, int height, TitleBarCommands& commands) {
@@ -218,6 +241,10 @@ TitleBarHost::TitleBarHost(Gtk::Box& band, int height, TitleBarCommands& command
 }
 
 TitleBarHost::~TitleBarHost() = default;
+
+void TitleBarHost::start() {
+  if (impl_) impl_->startOnce();
+}
 
 void TitleBarHost::update(const TitleBarState& state) {
   if (!impl_ || impl_->state == state) return;

@@ -28,6 +28,10 @@ class TitleBarHost {
   TitleBarHost& operator=(const TitleBarHost&) = delete;
   ~TitleBarHost();
 
+  // Starts the bar's instance, once; until then the band is drawn in the bar's background.
+  // The window calls it when the instance costs its page least.
+  void start();
+
   void update(const TitleBarState& state);
   // The page's load, from 0 to 1. Sent at most every so often, the newest value last, so
   // that a busy load does not flood the bar.

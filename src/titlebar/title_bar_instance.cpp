@@ -3,19 +3,17 @@
 #include <fcntl.h>
 #include <gdk/gdk.h>
 #include <glib-unix.h>
-#include <glibmm/exceptionhandler.h>
-#include <glibmm/main.h>
 #include <gtk/gtk.h>
-#include <gtkmm/main.h>
-#include <gtkmm/plug.h>
+#include <gtk/gtkx.h>
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <memory>
 
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/stdout_log.hpp"
 #include "platform/unique_fd.hpp"
-#include "titlebar/scoped_connection.hpp"
+#include "platform/webkit/gobject_ref.hpp"
 #include "titlebar/seqpacket_channel.hpp"
 #include "titlebar/title_bar_error.hpp"
 #include "titlebar/title_bar_protocol.hpp"
@@ -28,20 +26,31 @@ class TitleBarInstance {
  public:
   TitleBarInstance(UniqueFd channel, int height)
       : channel_(std::move(channel)),
-        loop_(Glib::MainLoop::create()),
+        loop_(g_main_loop_new(nullptr, FALSE), &g_main_loop_unref),
         view_(height, [this](BarCommand command) { send(command); }) {
-    plug_.set_size_request(-1, height);
-    plug_.add(view_.widget());
+    GtkWidget* plug = plug_.get();
+    gtk_widget_set_size_request(plug, -1, height);
+    gtk_container_add(GTK_CONTAINER(plug), view_.widget());
+    // The window sent its current state as it started us: the bar appears showing it.
+    applyWaiting();
     // Realised but not embedded: the window adds it to its socket by id, so the plug's
     // accessible is published before the window's socket ever sees it.
-    gtk_widget_realize(GTK_WIDGET(plug_.gobj()));
-    embedded_ = ScopedConnection(
-        plug_.signal_embedded().connect([this] { runGuarded([this] { plug_.show(); }); }));
+    gtk_widget_realize(plug);
+    embedded_ =
+        SignalConnection(plug, "embedded", G_CALLBACK(+[](GtkPlug* embedded, gpointer self) {
+                           // What the window has sent by now is shown before the bar's first
+                           // drawing there.
+                           static_cast<TitleBarInstance*>(self)->applyWaiting();
+                           gtk_widget_show(GTK_WIDGET(embedded));
+                         }),
+                         this);
     // The socket went away (its window closed): the plug is asked to close.
-    deleted_ = ScopedConnection(plug_.signal_delete_event().connect([this](GdkEventAny*) {
-      loop_->quit();
-      return true;
-    }));
+    deleted_ = SignalConnection(
+        plug, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+          g_main_loop_quit(static_cast<TitleBarInstance*>(self)->loop_.get());
+          return TRUE;
+        }),
+        this);
 
     channelWatch_ = SourceGuard(g_unix_fd_add(
         channel_.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
@@ -51,32 +60,47 @@ class TitleBarInstance {
         },
         this));
 
-    const auto id = static_cast<std::uint32_t>(plug_.get_id());
+    const auto id = static_cast<std::uint32_t>(gtk_plug_get_id(GTK_PLUG(plug)));
     if (id == 0) throw TitleBarError("the title bar's plug has no window");
     send(PlugReady{id});
   }
 
-  void run() { loop_->run(); }
+  TitleBarInstance(const TitleBarInstance&) = delete;
+  TitleBarInstance& operator=(const TitleBarInstance&) = delete;
+  ~TitleBarInstance() {
+    embedded_.disconnect();
+    deleted_.disconnect();
+    // Taken out first: the view disconnects from its widgets before they are disposed.
+    gtk_container_remove(GTK_CONTAINER(plug_.get()), view_.widget());
+    gtk_widget_destroy(plug_.get());
+  }
+
+  void run() { g_main_loop_run(loop_.get()); }
 
  private:
   // False once the channel has closed: the window is gone and so is the bar.
   bool onChannel() {
-    const DrainEnd end =
-        drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes, [this](std::string_view datagram) {
-          runGuarded([&] {
-            if (const auto state = parseStateMessage(datagram)) {
-              view_.show(*state);
-            } else if (const auto progress = parseProgressMessage(datagram)) {
-              view_.showProgress(*progress);
-            }
-          });
-          return Reading::Continue;
-        });
+    const DrainEnd end = applyWaiting();
     if (end == DrainEnd::PeerClosed) {
       channelWatch_.forget();
-      loop_->quit();
+      g_main_loop_quit(loop_.get());
     }
     return end == DrainEnd::NothingLeft;
+  }
+
+  // Shows every state and progress waiting on the channel.
+  DrainEnd applyWaiting() {
+    return drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes,
+                          [this](std::string_view datagram) {
+                            runGuarded([&] {
+                              if (const auto state = parseStateMessage(datagram)) {
+                                view_.show(*state);
+                              } else if (const auto progress = parseProgressMessage(datagram)) {
+                                view_.showProgress(*progress);
+                              }
+                            });
+                            return Reading::Continue;
+                          });
   }
 
   void send(const BarMessage& message) {
@@ -85,12 +109,12 @@ class TitleBarInstance {
   }
 
   UniqueFd channel_;
-  Glib::RefPtr<Glib::MainLoop> loop_;
-  Gtk::Plug plug_;
+  std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop_;
   TitleBarView view_;
+  GObjectRef<GtkWidget> plug_ = GObjectRef<GtkWidget>::share(gtk_plug_new(0));
   SourceGuard channelWatch_;
-  ScopedConnection embedded_;
-  ScopedConnection deleted_;
+  SignalConnection embedded_;
+  SignalConnection deleted_;
 };
 
 void logUnhandled() {
@@ -116,12 +140,12 @@ void runTitleBar(const TitleBarRequest& request, pid_t parent) {
   try {
     g_set_print_handler([](const gchar* text) { g_printerr("%s", text); });
     gdk_set_allowed_backends("x11");
+    // The bar never draws with OpenGL; without this the display's setup would load the GL
+    // driver, and with a software one a whole compiler, only to choose a visual.
+    g_setenv("GDK_GL", "disable", TRUE);
     if (!gtk_init_check(nullptr, nullptr)) {
       throw TitleBarError("cannot open the display for the title bar");
     }
-    Gtk::Main::init_gtkmm_internals();
-    // Errors that escape the toolkit's signal handlers are logged there and drawing goes on.
-    Glib::add_exception_handler(&logUnhandled);
 
     TitleBarInstance bar(std::move(channel), request.height);
     bar.run();

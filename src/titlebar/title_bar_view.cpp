@@ -1,8 +1,8 @@
 #include "titlebar/title_bar_view.hpp"
 
-#include <atkmm/object.h>
-
 #include <algorithm>
+
+#include "titlebar/title_bar_error.hpp"
 
 namespace tallowmere {
 namespace {
@@ -15,90 +15,111 @@ constexpr int kProgressPixels = 2;
 
 TitleBarView::TitleBarView(int height, CommandHandler onCommand)
     : onCommand_(std::move(onCommand)) {
-  root_.set_size_request(-1, height);
-  row_.set_spacing(kSpacing);
-  row_.set_margin_start(4);
-  row_.set_margin_end(8);
+  gtk_widget_set_size_request(root_.get(), -1, height);
+  GtkWidget* row = row_.get();
+  gtk_box_set_spacing(GTK_BOX(row), kSpacing);
+  gtk_widget_set_margin_start(row, 4);
+  gtk_widget_set_margin_end(row, 8);
 
   setUp(back_, "go-previous-symbolic", "Back");
   setUp(forward_, "go-next-symbolic", "Forward");
   setUp(reloadOrStop_, "view-refresh-symbolic", "Reload");
-  back_.clicked = ScopedConnection(
-      back_.button.signal_clicked().connect([this] { onCommand_(BarCommand::Back); }));
-  forward_.clicked = ScopedConnection(
-      forward_.button.signal_clicked().connect([this] { onCommand_(BarCommand::Forward); }));
-  reloadOrStop_.clicked = ScopedConnection(reloadOrStop_.button.signal_clicked().connect(
-      [this] { onCommand_(loading_ ? BarCommand::Stop : BarCommand::Reload); }));
 
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
-  title_.set_single_line_mode(true);
-  title_.set_xalign(0.0F);
-  title_.set_margin_start(6);
-  title_.get_style_context()->add_class("dim-label");
+  GtkWidget* title = title_.get();
+  gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
+  gtk_label_set_single_line_mode(GTK_LABEL(title), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(title), 0.0F);
+  gtk_widget_set_margin_start(title, 6);
+  gtk_style_context_add_class(gtk_widget_get_style_context(title), "dim-label");
 
-  row_.pack_start(back_.button, Gtk::PACK_SHRINK);
-  row_.pack_start(forward_.button, Gtk::PACK_SHRINK);
-  row_.pack_start(reloadOrStop_.button, Gtk::PACK_SHRINK);
-  row_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  root_.pack_start(row_, Gtk::PACK_EXPAND_WIDGET);
-  progressLine_.set_size_request(-1, kProgressPixels);
-  progressDraw_ = ScopedConnection(progressLine_.signal_draw().connect(
-      [this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawProgress(cr); }));
-  root_.pack_end(progressLine_, Gtk::PACK_SHRINK);
-  root_.pack_end(separator_, Gtk::PACK_SHRINK);
-  root_.show_all();
+  for (IconButton* button : {&back_, &forward_, &reloadOrStop_}) {
+    gtk_box_pack_start(GTK_BOX(row), button->button.get(), FALSE, FALSE, 0);
+  }
+  gtk_box_pack_start(GTK_BOX(row), title, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(root_.get()), row, TRUE, TRUE, 0);
+  gtk_widget_set_size_request(progressLine_.get(), -1, kProgressPixels);
+  progressDraw_ =
+      SignalConnection(progressLine_.get(), "draw",
+                       G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) -> gboolean {
+                         return static_cast<TitleBarView*>(self)->drawProgress(cr);
+                       }),
+                       this);
+  gtk_box_pack_end(GTK_BOX(root_.get()), progressLine_.get(), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(root_.get()), separator_.get(), FALSE, FALSE, 0);
+  gtk_widget_show_all(root_.get());
 
   show(TitleBarState{});
 }
 
 void TitleBarView::setUp(IconButton& button, const char* iconName, const char* name) {
-  button.button.set_relief(Gtk::RELIEF_NONE);
-  button.button.set_valign(Gtk::ALIGN_CENTER);
-  button.button.set_can_focus(false);
-  button.icon.set_pixel_size(kIconPixels);
-  button.button.set_image(button.icon);
-  button.button.set_always_show_image(true);
+  button.button = own(gtk_button_new());
+  button.icon = gtk_image_new();
+  GtkButton* widget = GTK_BUTTON(button.button.get());
+  gtk_button_set_relief(widget, GTK_RELIEF_NONE);
+  gtk_widget_set_valign(GTK_WIDGET(widget), GTK_ALIGN_CENTER);
+  gtk_widget_set_can_focus(GTK_WIDGET(widget), FALSE);
+  gtk_image_set_pixel_size(GTK_IMAGE(button.icon), kIconPixels);
+  gtk_button_set_image(widget, button.icon);
+  gtk_button_set_always_show_image(widget, TRUE);
+  button.clicked =
+      SignalConnection(widget, "clicked", G_CALLBACK(+[](GtkWidget* clicked, gpointer self) {
+                         runGuarded([&] { static_cast<TitleBarView*>(self)->onClicked(clicked); });
+                       }),
+                       this);
   setLook(button, iconName, name);
 }
 
+void TitleBarView::onClicked(GtkWidget* button) {
+  if (button == back_.button.get()) {
+    onCommand_(BarCommand::Back);
+  } else if (button == forward_.button.get()) {
+    onCommand_(BarCommand::Forward);
+  } else {
+    onCommand_(loading_ ? BarCommand::Stop : BarCommand::Reload);
+  }
+}
+
 void TitleBarView::setLook(IconButton& button, const char* iconName, const char* name) {
-  button.icon.set_from_icon_name(iconName, Gtk::ICON_SIZE_MENU);
-  button.icon.set_pixel_size(kIconPixels);
-  button.button.set_tooltip_text(name);
-  button.button.get_accessible()->set_name(name);
+  gtk_image_set_from_icon_name(GTK_IMAGE(button.icon), iconName, GTK_ICON_SIZE_MENU);
+  gtk_image_set_pixel_size(GTK_IMAGE(button.icon), kIconPixels);
+  gtk_widget_set_tooltip_text(button.button.get(), name);
+  atk_object_set_name(gtk_widget_get_accessible(button.button.get()), name);
 }
 
 void TitleBarView::show(const TitleBarState& state) {
-  back_.button.set_sensitive(state.canGoBack);
-  forward_.button.set_sensitive(state.canGoForward);
+  gtk_widget_set_sensitive(back_.button.get(), state.canGoBack);
+  gtk_widget_set_sensitive(forward_.button.get(), state.canGoForward);
   loading_ = state.loading;
   if (loading_) {
     setLook(reloadOrStop_, "process-stop-symbolic", "Stop");
   } else {
     setLook(reloadOrStop_, "view-refresh-symbolic", "Reload");
   }
-  title_.set_text(state.title);
-  title_.set_tooltip_text(state.title);
-  progressLine_.queue_draw();
+  gtk_label_set_text(GTK_LABEL(title_.get()), state.title.c_str());
+  gtk_widget_set_tooltip_text(title_.get(), state.title.c_str());
+  gtk_widget_queue_draw(progressLine_.get());
 }
 
 void TitleBarView::showProgress(std::uint32_t perMille) {
   progress_ = std::min(perMille, kFullProgress);
-  progressLine_.queue_draw();
+  gtk_widget_queue_draw(progressLine_.get());
 }
 
-bool TitleBarView::drawProgress(const Cairo::RefPtr<Cairo::Context>& cr) {
+bool TitleBarView::drawProgress(cairo_t* cr) {
   // A finished load leaves no line, whatever progress came last.
   if (!loading_ || progress_ == 0) return true;
-  Gdk::RGBA colour("#3584e4");
-  Gdk::RGBA themed;
-  if (progressLine_.get_style_context()->lookup_color("theme_selected_bg_color", themed)) {
+  GdkRGBA colour{0.208, 0.518, 0.894, 1.0};  // #3584e4, should the theme name no colour
+  GtkWidget* line = progressLine_.get();
+  GdkRGBA themed{};
+  if (gtk_style_context_lookup_color(gtk_widget_get_style_context(line), "theme_selected_bg_color",
+                                     &themed)) {
     colour = themed;
   }
-  const double width = progressLine_.get_allocated_width() * progress_ / double(kFullProgress);
-  cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1.0);
-  cr->rectangle(0, 0, width, progressLine_.get_allocated_height());
-  cr->fill();
+  const double width =
+      gtk_widget_get_allocated_width(line) * progress_ / static_cast<double>(kFullProgress);
+  cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, 1.0);
+  cairo_rectangle(cr, 0, 0, width, gtk_widget_get_allocated_height(line));
+  cairo_fill(cr);
   return true;
 }
 

@@ -1,22 +1,18 @@
 #pragma once
 
-#include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
-#include <gtkmm/image.h>
-#include <gtkmm/label.h>
-#include <gtkmm/separator.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <functional>
 
-#include "titlebar/scoped_connection.hpp"
+#include "platform/webkit/gobject_ref.hpp"
 #include "titlebar/title_bar_protocol.hpp"
 #include "titlebar/title_bar_state.hpp"
 
 namespace tallowmere {
 
 // The bar's widgets: back, forward and reload-or-stop at the leading end, then the page title.
+// Plain GTK, so that the bar's instance never starts the C++ bindings the main window uses.
 class TitleBarView {
  public:
   using CommandHandler = std::function<void(BarCommand)>;
@@ -25,34 +21,38 @@ class TitleBarView {
   TitleBarView(const TitleBarView&) = delete;
   TitleBarView& operator=(const TitleBarView&) = delete;
 
-  Gtk::Widget& widget() { return root_; }
+  GtkWidget* widget() const { return root_.get(); }
   void show(const TitleBarState& state);
   // Drawn as a line along the bar's bottom edge while the page loads.
   void showProgress(std::uint32_t perMille);
 
  private:
   struct IconButton {
-    Gtk::Button button;
-    Gtk::Image icon;
-    ScopedConnection clicked;
+    GObjectRef<GtkWidget> button;
+    GtkWidget* icon = nullptr;  // the button's own
+    SignalConnection clicked;
   };
 
+  static GObjectRef<GtkWidget> own(GtkWidget* widget) {
+    return GObjectRef<GtkWidget>::share(widget);
+  }
   void setUp(IconButton& button, const char* iconName, const char* name);
   void setLook(IconButton& button, const char* iconName, const char* name);
-  bool drawProgress(const Cairo::RefPtr<Cairo::Context>& cr);
+  void onClicked(GtkWidget* button);
+  bool drawProgress(cairo_t* cr);
 
   CommandHandler onCommand_;
   bool loading_ = false;
   std::uint32_t progress_ = 0;
-  Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Separator separator_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::DrawingArea progressLine_;
-  ScopedConnection progressDraw_;
+  GObjectRef<GtkWidget> root_ = own(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  GObjectRef<GtkWidget> row_ = own(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+  GObjectRef<GtkWidget> separator_ = own(gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+  GObjectRef<GtkWidget> progressLine_ = own(gtk_drawing_area_new());
+  SignalConnection progressDraw_;
   IconButton back_;
   IconButton forward_;
   IconButton reloadOrStop_;
-  Gtk::Label title_;
+  GObjectRef<GtkWidget> title_ = own(gtk_label_new(nullptr));
 };
 
 }  // namespace tallowmere

@@ -7,7 +7,9 @@ whole args line; the buttons are reachable through AT-SPI in the window and foll
 state; pointer clicks reach the window as commands; an empty datagram from the bar is skipped
 without losing the next command or the instance; a killed instance is reaped and replaced,
 at most 3 times in quick succession, and the window goes on; dropping the host ends the
-instance; killing the window's process ends the instance too.
+instance; killing the window's process ends the instance too. A bar started on request: none
+runs before, the band meanwhile has the colour the bar's background then has, and the bar
+appears with the state pushed before it started.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
@@ -26,7 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 import gui_harness  # noqa: E402
 from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_of,  # noqa: E402
-                              click, exists, is_running, wait_enabled)
+                              click, exists, has_label, is_running, wait_enabled)
 
 GONE_TIMEOUT = 5
 SYS_PIDFD_GETFD = 438
@@ -34,11 +36,11 @@ BAR_CHANNEL_FD = 3  # as BAR_ARGS_LINE says
 
 
 class Host:
-    def __init__(self, executable, env, root):
+    def __init__(self, executable, env, root, args=()):
         self.log = Log(os.path.join(root, "stdout-%d" % time.monotonic_ns()))
         with open(self.log.path, "wb") as out:
-            self.process = subprocess.Popen([executable], env=env, stdin=subprocess.PIPE,
-                                            stdout=out)
+            self.process = subprocess.Popen([executable, *args], env=env,
+                                            stdin=subprocess.PIPE, stdout=out)
 
     def send(self, line):
         self.process.stdin.write(line.encode() + b"\n")
@@ -156,6 +158,45 @@ def check_restarts(checks, host):
     checks.expect(host.process.poll() is None, "the window goes on without its bar")
 
 
+def band_pixel(connection, pid):
+    """The colour near the band's trailing end, where the bar draws nothing but its background."""
+    from Xlib import X
+    windows = gui_harness.mapped_windows_of(connection, pid)
+    if len(windows) != 1:
+        return None
+    width = windows[0].get_geometry().width
+    raw = windows[0].get_image(width - 3, 12, 1, 1, X.ZPixmap, 0xffffffff).data
+    return tuple(raw[:3])
+
+
+def check_started_on_request(checks, executable, env, root, connection):
+    host = Host(executable, env, root, ["--start-on-request"])
+    try:
+        before = gui_harness.wait_for(lambda: band_pixel(connection, host.process.pid))
+        host.send("state 1 0 0 Pushed before start")
+        time.sleep(0.5)
+        checks.expect(before is not None and not host.bars(), "no bar runs before it is started")
+        host.send("start")
+        app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+        back = app and bar_button(app, "Back")
+        # No waiting here: the first state the bar shows must be the window's current one.
+        checks.expect(back is not None and gui_harness.is_enabled(back) and
+                      has_label(app, "Pushed before start"),
+                      "the bar appears with the state pushed before it started")
+        # Embedded once the bar's window sits in the band's socket.
+        embedded = gui_harness.wait_for(
+            lambda: any(child.query_tree().children
+                        for window in gui_harness.mapped_windows_of(connection, host.process.pid)
+                        for child in window.query_tree().children))
+        time.sleep(0.5)
+        after = band_pixel(connection, host.process.pid)
+        checks.expect(embedded and after is not None and before == after,
+                      "the band had the bar's background colour before the bar came "
+                      "(%s, then %s)" % (before, after))
+    finally:
+        host.end()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -190,6 +231,8 @@ def main():
                           "the window stays, with no instance")
         finally:
             host.end()
+
+        check_started_on_request(checks, executable, env, root, xvfb.connect())
 
         host = Host(executable, env, root)
         try:

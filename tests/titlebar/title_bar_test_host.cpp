@@ -1,5 +1,7 @@
 // A stand-in web-view window for the title bar's tests and benchmark: a window with a band,
 // a TitleBarHost in it, and commands that are logged. Lines on standard input drive it:
+//   start                                       start the bar (at once, unless started
+//                                               with --start-on-request)
 //   state <back> <forward> <loading> <title>   push a state to the bar
 //   close                                       drop the host (as a closing window does)
 //   quit                                        end the program
@@ -37,7 +39,7 @@ class LoggedCommands final : public TitleBarCommands {
 
 class TestHost {
  public:
-  TestHost() {
+  explicit TestHost(bool startOnRequest) {
     window_.set_title("TitleBarTestHost");
     window_.set_default_size(640, 240);
     page_.set_text("page");
@@ -46,6 +48,8 @@ class TestHost {
     window_.add(layout_);
     window_.show_all();
     host_ = std::make_unique<TitleBarHost>(band_, 40, commands_);
+    // No page to wait for.
+    if (!startOnRequest) host_->start();
     window_.signal_delete_event().connect([](GdkEventAny*) {
       Gtk::Main::quit();
       return true;
@@ -66,7 +70,9 @@ class TestHost {
 
  private:
   void command(const std::string& line) {
-    if (line == "close") {
+    if (line == "start") {
+      if (host_) host_->start();
+    } else if (line == "close") {
       host_.reset();
     } else if (line == "quit") {
       Gtk::Main::quit();
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
   int noArgc = 0;
   char** noArgv = nullptr;
   Gtk::Main kit(noArgc, noArgv);
-  TestHost host;
+  TestHost host(args == std::vector<std::string>{"--start-on-request"});
   const guint input = g_unix_fd_add(
       STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
       [](gint fd, GIOCondition, gpointer data) -> gboolean {

@@ -25,6 +25,8 @@ class SourceGuard {
   void reset() {
     if (id_ != 0) g_source_remove(std::exchange(id_, 0));
   }
+  // Whether it holds a source that has not run yet.
+  bool active() const { return id_ != 0; }
   // The source has run (or been removed elsewhere): nothing left to remove.
   void forget() { id_ = 0; }
 

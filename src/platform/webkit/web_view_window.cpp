@@ -22,6 +22,9 @@ constexpr std::size_t kReloadsAfterCrash = 2;
 constexpr std::chrono::minutes kReloadsAfterCrashPeriod(1);
 // How long a closing window waits for its page to answer before it ends the page's process.
 constexpr std::chrono::milliseconds kClosingPageWait(500);
+// The title bar's instance waits for the page's first request to go out, so that starting it
+// does not hold the page back; at most this long, should no load begin.
+constexpr std::chrono::milliseconds kTitleBarStartDelay(300);
 
 constexpr const char* kDialogOpen = "The page is waiting for the user to answer its dialog";
 constexpr const char* kStoppedAnswering = "The page stopped responding";
@@ -86,6 +89,10 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
   gtk_box_pack_start(content_.gobj(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
   window_.add(content_);
   titleBar_ = std::make_unique<TitleBarHost>(band_, request.titleBarHeight, *this);
+  titleBarStart_ = SourceGuard(callLater(kTitleBarStartDelay, [this] {
+    titleBarStart_.forget();
+    startTitleBar();
+  }));
 
   connectSignals();
   window_.show_all();
@@ -97,6 +104,7 @@ WebViewWindow::~WebViewWindow() {
   resources_.clear();
   connections_.clear();
   for (auto& script : scripts_) g_cancellable_cancel(script->cancellable.get());
+  titleBarStart_.reset();
   titleBar_.reset();
 }
 
@@ -403,11 +411,18 @@ void WebViewWindow::updateTitleBar() {
   titleBar_->update(state);
 }
 
+void WebViewWindow::startTitleBar() {
+  titleBarStart_.reset();
+  // A window on its way out needs no bar.
+  if (!goingAway()) titleBar_->start();
+}
+
 void WebViewWindow::onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                           WebKitURIRequest* request, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->watchResource(resource);
   window->reportUrl(webkit_uri_request_get_uri(request));
+  window->startTitleBar();
 }
 
 void WebViewWindow::onSentRequest(WebKitWebResource*, WebKitURIRequest* request,
@@ -438,6 +453,8 @@ void WebViewWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
     case WEBKIT_LOAD_FINISHED:
       window->pageLoad_ = PageLoad::Idle;
       window->loadTitle_ = LoadTitle::Known;
+      // A load that ended before any request went out leaves nothing to wait for.
+      window->startTitleBar();
       break;
     case WEBKIT_LOAD_REDIRECTED:
       break;

@@ -90,6 +90,7 @@ class WebViewWindow final : public TitleBarCommands {
   void onPageSilent();
   void endUnansweringPage();
   void updateTitleBar();
+  void startTitleBar();
 
   // What pages may do: web_view_policies.cpp.
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -148,6 +149,7 @@ class WebViewWindow final : public TitleBarCommands {
   GObjectRef<WebKitWebView> view_;
   PageAnswerWatch answers_;
   std::unique_ptr<TitleBarHost> titleBar_;
+  SourceGuard titleBarStart_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   UserNavigations userNavigations_;
