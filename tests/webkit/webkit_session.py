@@ -130,9 +130,14 @@ class App:
 
     def quit(self, connection):
         """Closes the main window as the user would and waits for the program to end."""
+        from Xlib import error
         for window in gui_harness.mapped_windows_of(connection, self.process.pid):
-            if window.get_wm_name() != "WebView":
-                gui_harness.close_window(connection, window)
+            try:
+                if window.get_wm_name() != "WebView":
+                    gui_harness.close_window(connection, window)
+            except error.BadWindow:
+                # Gone meanwhile, as a page's dialog or a closing window may be.
+                continue
         try:
             self.process.wait(timeout=20)
         except subprocess.TimeoutExpired:
