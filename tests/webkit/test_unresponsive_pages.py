@@ -128,6 +128,13 @@ def start(exe, work, name):
     return app, time.monotonic()
 
 
+def six_lines_within_bound(app, pressed, what):
+    done = app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=PROBE_BOUND + 10)
+    took = time.monotonic() - pressed
+    print(f"{what}: six probe lines {took:.1f} s after the press", flush=True)
+    check(done and took <= PROBE_BOUND, f"{what}: probe lines after {took:.1f} s")
+
+
 def busy_page(exe, work, site, connection):
     set_mode(site, "busy")
     app, _ = start(exe, work, "busy")
@@ -144,10 +151,7 @@ def busy_page(exe, work, site, connection):
 def stuck_page(exe, work, site, connection):
     set_mode(site, "loop")
     app, pressed = start(exe, work, "loop")
-    done = app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=PROBE_BOUND + 10)
-    took = time.monotonic() - pressed
-    print(f"stuck page: six probe lines {took:.1f} s after the press", flush=True)
-    check(done and took <= PROBE_BOUND, f"stuck page: probe lines after {took:.1f} s")
+    six_lines_within_bound(app, pressed, "stuck page")
     check(any("The page stopped responding" in line for line in probe_lines(app)),
           f"stuck page: no probe says so: {probe_lines(app)}")
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
@@ -197,10 +201,7 @@ def alerting_page(exe, work, site, connection):
     import pyatspi
     set_mode(site, "alerts")
     app, pressed = start(exe, work, "alerts")
-    done = app.wait_for_lines(lambda lines: len(probe_lines(app)) >= 6, timeout=PROBE_BOUND + 10)
-    took = time.monotonic() - pressed
-    print(f"alerting page: six probe lines {took:.1f} s after the press", flush=True)
-    check(done and took <= PROBE_BOUND, f"alerting page: probe lines after {took:.1f} s")
+    six_lines_within_bound(app, pressed, "alerting page")
     check(all("waiting for the user to answer its dialog" in line
               for line in probe_lines(app) if line.startswith("evaluateJavaScript error")),
           f"alerting page: probe lines {probe_lines(app)}")
