@@ -13,6 +13,17 @@ bool enabled(ControlState state) {
   return state == ControlState::Enabled;
 }
 
+// Whether the focus is moving because the user moved it with the keyboard: not the program,
+// nor the toolkit when the window is shown or activated. A mnemonic both moves the focus and
+// presses, which is a press without warning.
+bool userMovesFocus() {
+  GdkEvent* event = gtk_get_current_event();
+  const bool byKey =
+      event != nullptr && event->type == GDK_KEY_PRESS && (event->key.state & GDK_MOD1_MASK) == 0;
+  if (event != nullptr) gdk_event_free(event);
+  return byKey;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
@@ -28,6 +39,7 @@ MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATIO
   openIconButton_.set_tooltip_text("Open WebView");
   openIconButton_.get_accessible()->set_name("Open WebView");
   openIconButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
+  watchApproach(openIconButton_, iconApproach_);
   topBar_.pack_end(openIconButton_);
   set_titlebar(topBar_);
   // After set_titlebar(), which replaces the window's title with the bar's own (none).
@@ -37,6 +49,7 @@ MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATIO
   body_.set_margin_start(20);
   body_.set_margin_end(20);
   openButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
+  watchApproach(openButton_, openApproach_);
   clearButton_.signal_clicked().connect([this] { state_.clearAllPressed(); });
   body_.pack_start(openButton_, Gtk::PACK_SHRINK);
   body_.pack_start(clearButton_, Gtk::PACK_SHRINK);
@@ -52,6 +65,41 @@ MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATIO
 
 MainWindow::~MainWindow() {
   state_.setRebuildListener(nullptr);
+}
+
+void MainWindow::watchApproach(Gtk::Button& control, Approach& approach) {
+  control.signal_enter_notify_event().connect([this, &approach](GdkEventCrossing*) {
+    approach.pointer = true;
+    approachChanged();
+    return false;
+  });
+  control.signal_leave_notify_event().connect([this, &approach](GdkEventCrossing*) {
+    approach.pointer = false;
+    approachChanged();
+    return false;
+  });
+  control.signal_focus_in_event().connect([this, &approach](GdkEventFocus*) {
+    approach.focus = userMovesFocus();
+    approachChanged();
+    return false;
+  });
+  control.signal_focus_out_event().connect([this, &approach](GdkEventFocus*) {
+    approach.focus = false;
+    approachChanged();
+    return false;
+  });
+}
+
+void MainWindow::approachChanged() {
+  const bool approached =
+      iconApproach_.pointer || iconApproach_.focus || openApproach_.pointer || openApproach_.focus;
+  if (approached == approached_) return;
+  approached_ = approached;
+  if (approached) {
+    state_.openControlsApproached();
+  } else {
+    state_.openControlsLeft();
+  }
 }
 
 void MainWindow::draw() {

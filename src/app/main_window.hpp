@@ -19,6 +19,13 @@ class MainWindow final : public Gtk::Window {
 
  private:
   void draw();
+  // Where the pointer or the user's own keyboard focus is on the control.
+  struct Approach {
+    bool pointer = false;
+    bool focus = false;
+  };
+  void watchApproach(Gtk::Button& control, Approach& approach);
+  void approachChanged();
 
   MyAppState& state_;
   Gtk::HeaderBar topBar_;
@@ -30,6 +37,9 @@ class MainWindow final : public Gtk::Window {
   Gtk::Button openButton_{"_Open WebView", true};
   Gtk::Button clearButton_{"_Clear all", true};
   ControlState openControls_ = ControlState::Disabled;
+  Approach iconApproach_;
+  Approach openApproach_;
+  bool approached_ = false;
 };
 
 }  // namespace tallowmere

@@ -19,6 +19,8 @@ Task<void> MyAppState::_init() {
 Task<void> MyAppState::queryAvailability() {
   const std::optional<bool> answer = co_await facilities_.webViews.available();
   setState([&] { _webViewAvailable = answer == true; });
+  // The pointer may have been over an open control before they could be used.
+  if (approached_) tasks_.spawn(warmUp());
 }
 
 void MyAppState::setState(const std::function<void()>& change) {

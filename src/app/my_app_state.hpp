@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ class MyAppState {
   // What the controls start; each returns at once and may overlap earlier runs.
   void openWebViewPressed();
   void clearAllPressed();
+  // The pointer or the user's own keyboard focus came onto an open control, or has left the
+  // last of them: what a press needs is got ready speculatively, and let go if none comes.
+  void openControlsApproached();
+  void openControlsLeft();
 
   Task<void> _init();
   Task<void> _openWebView();
@@ -64,10 +69,16 @@ class MyAppState {
  private:
   Task<void> queryAvailability();
   Task<void> logWhenClosed(WebViewHandle window);
+  Task<void> warmUp();
+  Task<void> releaseWarmUpLater(std::uint64_t approach);
   void setState(const std::function<void()>& change);
 
   Facilities facilities_;
   std::function<void()> rebuild_;
+  bool approached_ = false;
+  // Counts the approaches, so that a release timed from an earlier leave does nothing.
+  std::uint64_t approaches_ = 0;
+  int clearsRunning_ = 0;
   // Last, so that pending tasks go before the state they use.
   TaskScope tasks_;
 };

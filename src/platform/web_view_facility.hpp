@@ -44,6 +44,11 @@ class WebViewFacility {
   virtual Future<std::optional<bool>> available() = 0;
 
   virtual Future<WebViewHandle> create(WebViewWindowRequest request) = 0;
+  // Gets ready, in the background, what the next create() on this data folder needs, which then
+  // takes it over. Never creates the folder; a call for what is already prepared does nothing.
+  virtual void prepare(std::string dataFolder) = 0;
+  // Lets go of whatever prepare() got ready and no create() has taken.
+  virtual void release() = 0;
   // Asks the window to close, as the user's close would. A closed window ignores it.
   virtual void close(WebViewHandle window) = 0;
   // Text appended to the engine's user-agent string.

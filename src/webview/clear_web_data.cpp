@@ -38,7 +38,15 @@ Task<void> clearAllWebData(WebViewFacility& webViews, FileSystem& files, Clock& 
 }
 
 Task<void> MyAppState::_clearAll() {
+  // Nothing got ready in advance may outlive the clear or start while it runs: it would bring
+  // back what the clear removes.
+  ++clearsRunning_;
+  struct Finished {
+    int& running;
+    ~Finished() { --running; }
+  } finished{clearsRunning_};
   std::string folder = co_await _getWebViewPath();
+  facilities_.webViews.release();
   co_await clearAllWebData(facilities_.webViews, facilities_.files, facilities_.clock,
                            facilities_.log, std::move(folder));
   facilities_.log.write("Clear complete");

@@ -109,6 +109,13 @@ class WebViewLoader final : public WebViewFacility {
     if (!engine_) return fail<WebViewHandle>();
     return engine_->create(std::move(request));
   }
+  // Before the module is loaded there is nothing to get ready: a press then starts cold.
+  void prepare(std::string dataFolder) override {
+    if (engine_) engine_->prepare(std::move(dataFolder));
+  }
+  void release() override {
+    if (engine_) engine_->release();
+  }
   void close(WebViewHandle window) override {
     if (engine_) engine_->close(window);
   }

@@ -49,16 +49,18 @@ struct WebViewWindow::PendingScript {
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
                              WebKitWebView* relatedView, AccelerationPolicy acceleration,
                              std::function<void()> onCloseRequested)
+    : WebViewWindow(request, makeEngineView(context, relatedView), acceleration,
+                    std::move(onCloseRequested)) {}
+
+WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView view,
+                             AccelerationPolicy acceleration,
+                             std::function<void()> onCloseRequested)
     : onCloseRequested_(std::move(onCloseRequested)),
       reloadsAfterCrash_(kReloadsAfterCrash, kReloadsAfterCrashPeriod),
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
-      settings_(GObjectRef<WebKitSettings>::adopt(webkit_settings_new())),
-      view_(GObjectRef<WebKitWebView>::share(WEBKIT_WEB_VIEW(
-          relatedView ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedView, "settings",
-                                     settings_.get(), nullptr)
-                      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                     settings_.get(), nullptr)))),
+      settings_(std::move(view.settings)),
+      view_(std::move(view.view)),
       answers_(view_.get(), [this] { onPageSilent(); }) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   switch (acceleration) {

@@ -16,6 +16,7 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/hardware_acceleration.hpp"
 #include "platform/web_view_facility.hpp"
+#include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_page.hpp"
 #include "platform/webkit/gobject_ref.hpp"
 #include "platform/webkit/navigation_policy.hpp"
@@ -40,6 +41,9 @@ class WebViewWindow final : public TitleBarCommands {
   WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
                 WebKitWebView* relatedView, AccelerationPolicy acceleration,
                 std::function<void()> onCloseRequested);
+  // Shows a view made beforehand, page process and all.
+  WebViewWindow(const WebViewWindowRequest& request, EngineView view,
+                AccelerationPolicy acceleration, std::function<void()> onCloseRequested);
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
   ~WebViewWindow() override;

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,6 +18,11 @@ namespace {
 
 std::string unknownWindow(WebViewHandle handle) {
   return "No web-view window has the id " + std::to_string(handle.id);
+}
+
+bool isFolder(const std::string& path) {
+  GStatBuf status;
+  return g_lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -39,6 +46,7 @@ WebKitFacility::WebKitFacility()
 WebKitFacility::~WebKitFacility() {
   // Windows go first: they hold references to their contexts.
   windows_.clear();
+  prepared_.reset();
   contexts_.clear();
 }
 
@@ -88,7 +96,53 @@ Future<WebViewHandle> WebKitFacility::create(WebViewWindowRequest request) {
     waitingCreates_.push_back(WaitingCreate{std::move(request), std::move(promise)});
     return std::move(future);
   }
+  if (std::optional<WebViewHandle> warm = openPrepared(request)) {
+    return Future<WebViewHandle>::ready(*warm);
+  }
   return Future<WebViewHandle>::ready(open(request));
+}
+
+void WebKitFacility::prepare(std::string dataFolder) {
+  // Only what a press could open at once; the sandbox check must have answered yes.
+  if (sandboxUsable_ != true || !g_path_is_absolute(dataFolder.c_str())) return;
+  if (prepared_ && prepared_->context->dataFolder() == dataFolder) return;
+  // The engine creates the data folder as soon as the context's network process starts, and
+  // nothing may create it before a press: only a folder that is there already is warmed.
+  if (!isFolder(dataFolder) || hasRetiredWindows(dataFolder)) return;
+  const auto current = contexts_.find(dataFolder);
+  std::shared_ptr<EngineContext> context =
+      current != contexts_.end()
+          ? current->second
+          : std::make_shared<EngineContext>(
+                dataFolder, [this](WebKitDownload* download) { routeDownload(download); });
+  EngineView view = makeEngineView(context->context(), nullptr);
+  startPageProcess(view);
+  prepared_ = PreparedView{std::move(context), std::move(view)};
+}
+
+void WebKitFacility::release() {
+  prepared_.reset();
+}
+
+std::optional<WebViewHandle> WebKitFacility::openPrepared(const WebViewWindowRequest& request) {
+  if (!prepared_) return std::nullopt;
+  PreparedView prepared = std::move(*prepared_);
+  prepared_.reset();
+  if (prepared.context->dataFolder() != request.dataFolder) return std::nullopt;
+  // Removed since, by a clear or from outside: a context made for what was there goes.
+  if (!isFolder(request.dataFolder)) return std::nullopt;
+  std::shared_ptr<EngineContext>& current = contexts_[request.dataFolder];
+  if (current && current != prepared.context) return std::nullopt;
+  current = prepared.context;
+
+  const std::uint64_t id = nextId_++;
+  OpenWindow open;
+  open.context = std::move(prepared.context);
+  open.pageProcess = std::make_shared<const int>(0);
+  open.window = std::make_unique<WebViewWindow>(request, std::move(prepared.view), acceleration_,
+                                                [this, id] { closeRequested(id); });
+  windows_.emplace(id, std::move(open));
+  return WebViewHandle{id};
 }
 
 WebViewHandle WebKitFacility::open(const WebViewWindowRequest& request) {
@@ -259,9 +313,19 @@ Future<std::optional<std::string>> WebKitFacility::runScript(WebViewHandle handl
 }
 
 Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
+  // Nothing got ready before the clear may outlive it. A context that no window has used yet is
+  // still cleared, as its network process may have written into the folder.
+  std::shared_ptr<EngineContext> preparedOnly;
+  if (prepared_ && prepared_->context->dataFolder() == dataFolder) {
+    preparedOnly = std::move(prepared_->context);
+    prepared_.reset();
+  }
   auto it = contexts_.find(dataFolder);
-  // No engine ever ran on this folder: it keeps nothing outside it.
-  if (it == contexts_.end()) return Future<void>::ready();
+  if (it == contexts_.end()) {
+    if (preparedOnly) return preparedOnly->clear();
+    // No engine ever ran on this folder: it keeps nothing outside it.
+    return Future<void>::ready();
+  }
   // Cleared through the context that open windows use. It is retired: once its windows are
   // gone it is dropped, and the next window on the folder starts a fresh one, which fills the
   // folder again after its removal.
@@ -271,6 +335,7 @@ Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
 }
 
 Future<void> WebKitFacility::closeAll() {
+  prepared_.reset();
   // A window still waiting to open would keep the program from ending.
   for (WaitingCreate& create : std::exchange(waitingCreates_, {})) {
     create.promise.setError(std::make_exception_ptr(

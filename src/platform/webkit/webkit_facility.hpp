@@ -10,6 +10,7 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_context.hpp"
+#include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/web_view_window.hpp"
 
 namespace tallowmere {
@@ -25,6 +26,8 @@ class WebKitFacility final : public WebViewFacility {
 
   Future<std::optional<bool>> available() override;
   Future<WebViewHandle> create(WebViewWindowRequest request) override;
+  void prepare(std::string dataFolder) override;
+  void release() override;
   void close(WebViewHandle window) override;
   Future<void> setApplicationName(WebViewHandle window, std::string name) override;
   Future<void> navigate(WebViewHandle window, std::string url) override;
@@ -43,6 +46,12 @@ class WebKitFacility final : public WebViewFacility {
     // Windows with the same token share one page process.
     std::shared_ptr<const int> pageProcess;
   };
+  // Got ready for the next window on the context's folder: the context with its network
+  // process, and a hidden view with its page process.
+  struct PreparedView {
+    std::shared_ptr<EngineContext> context;
+    EngineView view;
+  };
   // A window asked for while windows of a cleared context are still on its folder.
   struct WaitingCreate {
     WebViewWindowRequest request;
@@ -56,6 +65,8 @@ class WebKitFacility final : public WebViewFacility {
   bool isRetiredOn(const OpenWindow& open, const std::string& dataFolder) const;
   bool hasRetiredWindows(const std::string& dataFolder) const;
   WebViewHandle open(const WebViewWindowRequest& request);
+  // Opens the window on what prepare() got ready, where that suits the request.
+  std::optional<WebViewHandle> openPrepared(const WebViewWindowRequest& request);
   void closeRequested(std::uint64_t id);
   ProcessShared sharesPageProcessWithOpenWindow(std::uint64_t id) const;
   void dropWindow(std::uint64_t id);
@@ -67,6 +78,7 @@ class WebKitFacility final : public WebViewFacility {
   std::map<std::string, std::shared_ptr<EngineContext>> contexts_;
   std::map<std::uint64_t, OpenWindow> windows_;
   std::vector<WaitingCreate> waitingCreates_;
+  std::optional<PreparedView> prepared_;
   std::vector<Promise<void>> allClosedWaiters_;
   std::uint64_t nextId_ = 1;
   // Whether page processes can start in the engine's sandbox, once the check has answered.

@@ -20,6 +20,8 @@ class FakeWebViewFacility final : public WebViewFacility {
 
   Future<std::optional<bool>> available() override;
   Future<WebViewHandle> create(WebViewWindowRequest request) override;
+  void prepare(std::string dataFolder) override { journal_.record("prepare " + dataFolder); }
+  void release() override { journal_.record("release"); }
   void close(WebViewHandle window) override;
   Future<void> setApplicationName(WebViewHandle window, std::string name) override;
   Future<void> navigate(WebViewHandle window, std::string url) override;
