@@ -13,6 +13,21 @@ EngineView makeEngineView(WebKitWebContext* context, WebKitWebView* relatedView)
   return made;
 }
 
+void applyAcceleration(WebKitSettings* settings, AccelerationPolicy acceleration) {
+  switch (acceleration) {
+    case AccelerationPolicy::EngineDefault:
+      break;
+    case AccelerationPolicy::Always:
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      break;
+    case AccelerationPolicy::Never:
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      break;
+  }
+}
+
 void startPageProcess(const EngineView& view) {
   // A view starts its page process only for its first load. Not about:blank: that stays in the
   // history, so the page opened next could go back to it, and the engine then lists the

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/hardware_acceleration.hpp"
 #include "platform/webkit/gobject_ref.hpp"
 
 namespace tallowmere {
@@ -14,6 +15,9 @@ struct EngineView {
 
 // On the context, or sharing the related view's page process when one is given.
 EngineView makeEngineView(WebKitWebContext* context, WebKitWebView* relatedView);
+
+// Set before the view's page process starts: changed later, the engine starts the page anew.
+void applyAcceleration(WebKitSettings* settings, AccelerationPolicy acceleration);
 
 // Starts the view's page process (and the context's network process) before any window shows
 // it, on a blank page that leaves no history behind.

@@ -63,18 +63,7 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
       view_(std::move(view.view)),
       answers_(view_.get(), [this] { onPageSilent(); }) {
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
-  switch (acceleration) {
-    case AccelerationPolicy::EngineDefault:
-      break;
-    case AccelerationPolicy::Always:
-      webkit_settings_set_hardware_acceleration_policy(settings_.get(),
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
-      break;
-    case AccelerationPolicy::Never:
-      webkit_settings_set_hardware_acceleration_policy(settings_.get(),
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-      break;
-  }
+  applyAcceleration(settings_.get(), acceleration);
 
   window_.set_title(request.title);
   // A page's dialog holds this window only, never the program's other windows.

@@ -116,6 +116,7 @@ void WebKitFacility::prepare(std::string dataFolder) {
           : std::make_shared<EngineContext>(
                 dataFolder, [this](WebKitDownload* download) { routeDownload(download); });
   EngineView view = makeEngineView(context->context(), nullptr);
+  applyAcceleration(view.settings.get(), acceleration_);
   startPageProcess(view);
   prepared_ = PreparedView{std::move(context), std::move(view)};
 }
