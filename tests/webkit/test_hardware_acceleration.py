@@ -55,10 +55,6 @@ def inside(exe, work):
              ("bogus", detected, True)]
     for value, accelerated, reported in cases:
         env = {key: item for key, item in os.environ.items() if key != VARIABLE}
-        # Known fault, still open: in this test's runs the engine's bus proxy for the page
-        # sandbox fails to start and the engine aborts. The policy itself does not depend on
-        # the sandbox, so it is checked without it until that is found.
-        env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
         if value is not None:
             env[VARIABLE] = value
         app = ws.App(exe, work, f"tallowmere-{value}", env=env)

@@ -24,8 +24,8 @@ from webkit_session import check
 SITE = os.path.join(ws.HERE, "fixtures", "persist")
 FOLDER_NAME = "Tallowmere WebView Data"
 # A frozen window answers in seconds (1.5 s with the removal on the UI thread); a live one in
-# a few milliseconds.
-SLOWEST_ANSWER = 0.1
+# a few milliseconds, and in over 0.1 s now and then on a loaded machine (seen: 0.13 s).
+SLOWEST_ANSWER = 0.5
 
 
 def data_folder(work):

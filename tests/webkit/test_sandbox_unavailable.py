@@ -7,6 +7,8 @@ root), so it fails there as where a kernel turns unprivileged user namespaces of
 engine would abort on its first page process. Checks that the program says so in one line that
 names the engine's switch, keeps both open controls disabled and starts no page process; and
 that with that switch set it warns once instead, enables them and loads the page unsandboxed.
+The same where the runtime folder is too deep for the engine's bus proxy socket, which would
+otherwise make the engine abort the program on its first page.
 
 Usage: test_sandbox_unavailable.py <tallowmere executable> <work folder>
 """
@@ -36,14 +38,15 @@ def buttons(app, name, count):
     return found or []
 
 
-def without_sandbox(exe, work, connection):
-    app = ws.App(exe, work, "no-sandbox", launcher=NO_NAMESPACES)
+def reported_unavailable(app, naming):
+    """Checks the program's one line saying web views are unavailable, naming what failed, the
+    disabled open controls, and that it runs on without a page process."""
     said = app.wait_for_lines(
         lambda lines: [line for line in lines if line.startswith("Web views are unavailable")])
     check(said, "no line on standard error says web views are unavailable")
     if said:
         check(len(said) == 1, f"said more than once: {said}")
-        check("bwrap" in said[0] and f"{SWITCH}=1" in said[0],
+        check(naming in said[0] and f"{SWITCH}=1" in said[0],
               f"the line names neither what failed nor the switch: {said[0]}")
     time.sleep(SETTLE_SECONDS)
     # Both open controls: the icon button and the text button.
@@ -53,6 +56,19 @@ def without_sandbox(exe, work, connection):
           "'Clear all' is not enabled")
     check(app.process.poll() is None, "the program ended")
     check(not ws.web_processes(), "a page process was started")
+
+
+def without_sandbox(exe, work, connection):
+    app = ws.App(exe, work, "no-sandbox", launcher=NO_NAMESPACES)
+    reported_unavailable(app, "bwrap")
+    app.quit(connection)
+
+
+def deep_runtime_folder(exe, work, connection):
+    runtime = os.path.join(work, "runtime-" + "deep" * 25)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    app = ws.App(exe, work, "deep-runtime", env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+    reported_unavailable(app, "XDG_RUNTIME_DIR")
     app.quit(connection)
 
 
@@ -77,6 +93,7 @@ def inside(exe, work):
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     without_sandbox(exe, work, connection)
+    deep_runtime_folder(exe, work, connection)
     with_switch(exe, work, connection)
     ws.finish()
 

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <glib.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,8 @@ constexpr const char* kBusProxy = "/usr/bin/xdg-dbus-proxy";
 // The engine's own switch for running pages without the sandbox.
 constexpr const char* kSandboxOff = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
 constexpr std::chrono::seconds kProbeTimeout{10};
+// Where the engine makes a bus proxy's socket, under the user's runtime folder.
+constexpr std::string_view kBusProxySocket = "/webkitgtk/bus-proxy-XXXXXX";
 
 // The namespaces and mounts the engine asks of bubblewrap for a page process: where these
 // cannot be made, the engine cannot start one (and aborts the program trying).
@@ -99,6 +102,16 @@ void probeFinished(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+std::optional<std::string> busProxySocketProblem(std::string_view runtimeDir) {
+  // Room for the terminating NUL too.
+  constexpr std::size_t room = sizeof(sockaddr_un{}.sun_path) - 1;
+  const std::size_t length = runtimeDir.size() + kBusProxySocket.size();
+  if (length <= room) return std::nullopt;
+  return "the runtime folder's path (XDG_RUNTIME_DIR, " + std::string(runtimeDir) +
+         ") is too long for the engine's bus proxy socket: " + std::to_string(length) +
+         " bytes, at most " + std::to_string(room);
+}
+
 Future<bool> checkPageSandbox() {
   if (sandboxSwitchedOff()) {
     static bool warned = false;
@@ -113,6 +126,13 @@ Future<bool> checkPageSandbox() {
        {std::pair{kBubblewrap, "bubblewrap"}, std::pair{kBusProxy, "xdg-dbus-proxy"}}) {
     if (!g_file_test(path, G_FILE_TEST_IS_EXECUTABLE)) {
       reportUnusable(std::string(path) + " is missing (install the package " + package + ")");
+      return Future<bool>::ready(false);
+    }
+  }
+  // The engine proxies the session bus into the sandbox only where there is one.
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+    if (auto problem = busProxySocketProblem(g_get_user_runtime_dir())) {
+      reportUnusable(*problem);
       return Future<bool>::ready(false);
     }
   }

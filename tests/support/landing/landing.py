@@ -28,10 +28,13 @@ From Python:  landing.run(command, root=..., work=..., home=None, env=None, url=
 """
 
 import argparse
+import atexit
 import ipaddress
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -112,13 +115,24 @@ def _prepare(work, address, hosts):
     open(os.path.join(work, "access.log"), "w").close()
 
 
+def _runtime_dir():
+    """A fresh XDG_RUNTIME_DIR with a short path, removed when the test ends.
+
+    Sockets are made in it (the engine's bus proxies, the accessibility bus), and a socket's
+    path must fit in about 107 bytes: under a deep build folder it would not.
+    """
+    path = tempfile.mkdtemp(prefix="tm-run-", dir="/tmp")
+    atexit.register(shutil.rmtree, path, ignore_errors=True)
+    return path
+
+
 def make_home(home):
     """A fresh (or reused) HOME with XDG folders that name a documents folder."""
     folders = {name: os.path.join(home, name) for name in
-               ("Documents", ".config", ".local/share", ".cache", "runtime")}
+               ("Documents", ".config", ".local/share", ".cache")}
     for path in folders.values():
         os.makedirs(path, exist_ok=True)
-    os.chmod(folders["runtime"], 0o700)
+    folders["runtime"] = _runtime_dir()
     with open(os.path.join(folders[".config"], "user-dirs.dirs"), "w") as dirs:
         dirs.write('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
     return {
