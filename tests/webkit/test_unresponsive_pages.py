@@ -163,7 +163,11 @@ def stuck_page(exe, work, site, connection):
 def killed_page(exe, work, site, connection):
     set_mode(site, "quiet")
     app, _ = start(exe, work, "killed")
-    check(ws.gui_harness.wait_for(lambda: "loaded" in reports(work), timeout=30),
+    # Once the window has seen the page load, not only the server: a process killed before
+    # the window learnt of the load is a crash before the page showed, which is loaded again.
+    check(app.wait_for_lines(lambda lines: any(line.startswith("url: ") and
+                                               line.endswith("/report.png?loaded")
+                                               for line in lines)),
           "killed page: the page did not load")
     # In the two seconds before the probes, unless the load took longer.
     kill_web_processes()
@@ -265,12 +269,6 @@ def crashing_page(exe, work, site, connection):
     app.quit(connection)
 
 
-# Open fault: now and then a page whose process is killed does not get its crash page (the
-# probes then run in a page of the window's own and the bar never shows the crash title). Until
-# it is found, these scenarios report their failures without failing the test.
-KNOWN_FAULT = (killed_page, crashing_page)
-
-
 def inside(exe, work):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
@@ -279,13 +277,7 @@ def inside(exe, work):
     for scenario in (busy_page, stuck_page, killed_page, alerting_page, crashing_page):
         print(f"== {scenario.__name__}", flush=True)
         open(os.path.join(work, "access.log"), "w").close()
-        before = len(ws.failures)
         scenario(exe, work, site, connection)
-        if scenario in KNOWN_FAULT:
-            # Reported, but not yet held against the build: see KNOWN_FAULT.
-            for failure in ws.failures[before:]:
-                print("KNOWN FAULT:", failure, flush=True)
-            del ws.failures[before:]
     ws.finish()
 
 

@@ -185,6 +185,8 @@ void WebViewWindow::setApplicationName(const std::string& name) {
 }
 
 void WebViewWindow::navigate(const std::string& url) {
+  // From the request on: the page process may end before the engine reports the load's start.
+  pageLoad_ = PageLoad::Started;
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
@@ -493,14 +495,17 @@ void WebViewWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
   if (ending == Ending::StoppedAnswering) failure = LoadFailure::PageStoppedAnswering;
   const bool beforeShown = std::exchange(window->pageLoad_, PageLoad::Idle) == PageLoad::Started;
   if (reason == WEBKIT_WEB_PROCESS_CRASHED && beforeShown && window->ownPage_ == OwnPage::None &&
-      window->reloadsAfterCrash_.tryRestart(RestartBudget::Clock::now())) {
+      uri != nullptr && window->reloadsAfterCrash_.tryRestart(RestartBudget::Clock::now())) {
     // Once or twice a crash before anything of the page showed is worth another try, as the
     // user would; a page that always crashes gets its crash page. A page already shown gets
-    // its crash page at once: the user decides.
-    window->ownPageLoad_ = SourceGuard(callLater(std::chrono::milliseconds(0), [window] {
-      window->ownPageLoad_.forget();
-      webkit_web_view_reload(window->view_.get());
-    }));
+    // its crash page at once: the user decides. Loaded by its address: a page that never
+    // committed leaves nothing for a reload to repeat.
+    window->ownPageLoad_ =
+        SourceGuard(callLater(std::chrono::milliseconds(0), [window, again = std::string(uri)] {
+          window->ownPageLoad_.forget();
+          window->pageLoad_ = PageLoad::Started;
+          webkit_web_view_load_uri(window->view_.get(), again.c_str());
+        }));
     return;
   }
   window->showOwnPage(failure, uri, {});
