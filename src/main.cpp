@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/args_message.hpp"
-#include "app/my_app.hpp"
+#include "app/run_app_module.hpp"
 #include "platform/gtk/stdout_log.hpp"
 #include "titlebar/title_bar_hand_off.hpp"
 
@@ -11,6 +11,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   StdoutLog().write(argsMessage(args));
   if (offerTitleBarHandOff(args)) return 0;
-  static const MyApp root;
-  return runApp(root);
+  return runAppModule();
 }

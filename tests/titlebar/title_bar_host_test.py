@@ -169,10 +169,17 @@ def band_pixel(connection, pid):
     return tuple(raw[:3])
 
 
+def drawn_band_pixel(connection, pid):
+    """The band's pixel once the window has drawn: a mapped window shows black until its first
+    frame, which a loaded machine can delay."""
+    pixel = band_pixel(connection, pid)
+    return pixel if pixel not in (None, (0, 0, 0)) else None
+
+
 def check_started_on_request(checks, executable, env, root, connection):
     host = Host(executable, env, root, ["--start-on-request"])
     try:
-        before = gui_harness.wait_for(lambda: band_pixel(connection, host.process.pid))
+        before = gui_harness.wait_for(lambda: drawn_band_pixel(connection, host.process.pid))
         host.send("state 1 0 0 Pushed before start")
         time.sleep(0.5)
         checks.expect(before is not None and not host.bars(), "no bar runs before it is started")

@@ -4,90 +4,37 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/async/task_scope.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/private_module.hpp"
 #include "platform/webkit/module_entry.hpp"
 
 namespace tallowmere {
 
 namespace {
 
-#ifndef TALLOWMERE_MODULE_DIR_FROM_BINDIR
-#error "TALLOWMERE_MODULE_DIR_FROM_BINDIR must be set by the build"
-#endif
-
-using ModuleRef = std::unique_ptr<GModule, decltype(&g_module_close)>;
-
 void reportUnavailable(const std::string& reason) {
   g_printerr("Web views are unavailable: %s\n", reason.c_str());
 }
 
-// Found from the running executable, never through a search path: next to it in a build tree,
-// in the private lib folder of the prefix it is installed in otherwise, wherever that prefix was
-// moved or unpacked.
-std::optional<std::filesystem::path> findModule() {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) {
-    reportUnavailable("cannot find the running executable: " + error.message());
-    return std::nullopt;
-  }
-  const std::filesystem::path folder = executable.parent_path();
-  const std::filesystem::path candidates[] = {
-      folder / kWebKitModuleFile,
-      (folder / TALLOWMERE_MODULE_DIR_FROM_BINDIR / kWebKitModuleFile).lexically_normal(),
-  };
-  for (const auto& candidate : candidates) {
-    if (std::filesystem::exists(candidate, error)) return candidate;
-  }
-  reportUnavailable(std::string("the engine module ") + kWebKitModuleFile + " is in neither " +
-                    candidates[0].parent_path().string() + " nor " +
-                    candidates[1].parent_path().string());
-  return std::nullopt;
-}
-
-// A module left behind by another version (an upgrade replacing files under a running program)
-// must not be used: its factory and facility may not match ours.
-bool tagMatches(GModule* module, const std::string& path) {
-  gpointer symbol = nullptr;
-  if (!g_module_symbol(module, kWebKitTagSymbol, &symbol) || symbol == nullptr) {
-    reportUnavailable(path + " carries no version tag; it was not built for this tallowmere " +
-                      kWebKitModuleTag);
-    return false;
-  }
-  const char* tag = reinterpret_cast<WebKitTag>(symbol)();
-  if (tag == nullptr || std::string_view(tag) != kWebKitModuleTag) {
-    reportUnavailable(path + " was built for tallowmere " + (tag ? tag : "(none)") +
-                      ", not for this tallowmere " + kWebKitModuleTag);
-    return false;
-  }
-  return true;
-}
-
 // Loads the engine module; the engine's types cannot be unregistered, so it stays resident.
 std::unique_ptr<WebViewFacility> loadWebKitModule() {
-  const std::optional<std::filesystem::path> found = findModule();
-  if (!found) return nullptr;
-  const std::string path = found->string();
-  ModuleRef module(g_module_open(path.c_str(), G_MODULE_BIND_LOCAL), &g_module_close);
-  if (!module) {
-    reportUnavailable(g_module_error());
+  const PrivateModule loaded =
+      loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
+  if (!loaded.module) {
+    reportUnavailable(loaded.error);
     return nullptr;
   }
-  if (!tagMatches(module.get(), path)) return nullptr;
   gpointer symbol = nullptr;
-  if (!g_module_symbol(module.get(), kWebKitFactorySymbol, &symbol) || symbol == nullptr) {
+  if (!g_module_symbol(loaded.module, kWebKitFactorySymbol, &symbol) || symbol == nullptr) {
     reportUnavailable(g_module_error());
     return nullptr;
   }
-  g_module_make_resident(module.release());
   std::unique_ptr<WebViewFacility> facility;
   reinterpret_cast<WebKitFactory>(symbol)(&facility);
   return facility;

@@ -1,0 +1,11 @@
+#include "app/app_module.hpp"
+#include "app/my_app.hpp"
+
+extern "C" const char* tallowmere_app_module_tag() {
+  return kAppModuleTag;
+}
+
+extern "C" int tallowmere_run_app() {
+  static const tallowmere::MyApp root;
+  return tallowmere::runApp(root);
+}
