@@ -1,11 +1,10 @@
-// Stands in for an engine module of another build: the loader must refuse it without calling
-// anything but its tag, so the factory ends the program if it is ever reached.
+// Stands in for an engine module of another build: the loader must refuse it by its tag, so the
+// factory ends the program if it is ever reached.
 #include <cstdlib>
 
 #ifdef TEST_MODULE_TAG
-extern "C" __attribute__((visibility("default"))) const char* tallowmere_webkit_module_tag() {
-  return TEST_MODULE_TAG;
-}
+extern "C" __attribute__((visibility("default"))) const char tallowmere_webkit_module_tag[] =
+    TEST_MODULE_TAG;
 #endif
 
 extern "C" __attribute__((visibility("default"))) void tallowmere_make_webkit_facility(void*) {

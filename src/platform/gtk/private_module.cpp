@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/gtk/elf_symbol_text.hpp"
+
 namespace tallowmere {
 
 namespace {
@@ -14,7 +16,9 @@ namespace {
 #endif
 
 using ModuleRef = std::unique_ptr<GModule, decltype(&g_module_close)>;
-using TagFunction = const char* (*)();
+// Functions bound on first call, as for the executable's own libraries: binding every one of
+// a toolkit's or the engine's symbols up front costs the start.
+constexpr auto kBindFlags = static_cast<GModuleFlags>(G_MODULE_BIND_LOCAL | G_MODULE_BIND_LAZY);
 
 std::optional<std::filesystem::path> findModule(std::string_view fileName, std::string_view what,
                                                 std::string& error) {
@@ -37,18 +41,16 @@ std::optional<std::filesystem::path> findModule(std::string_view fileName, std::
   return std::nullopt;
 }
 
-bool tagMatches(GModule* module, const std::string& path, const char* tagSymbol,
-                std::string_view tag, std::string& error) {
-  gpointer symbol = nullptr;
-  if (!g_module_symbol(module, tagSymbol, &symbol) || symbol == nullptr) {
+bool tagMatches(const char* found, const std::string& path, std::string_view tag,
+                std::string& error) {
+  if (found == nullptr) {
     error =
         path + " carries no version tag; it was not built for this tallowmere " + std::string(tag);
     return false;
   }
-  const char* found = reinterpret_cast<TagFunction>(symbol)();
-  if (found == nullptr || std::string_view(found) != tag) {
-    error = path + " was built for tallowmere " + (found ? found : "(none)") +
-            ", not for this tallowmere " + std::string(tag);
+  if (std::string_view(found) != tag) {
+    error = path + " was built for tallowmere " + found + ", not for this tallowmere " +
+            std::string(tag);
     return false;
   }
   return true;
@@ -56,18 +58,35 @@ bool tagMatches(GModule* module, const std::string& path, const char* tagSymbol,
 
 }  // namespace
 
+PrivateModuleFile findPrivateModule(std::string_view fileName, std::string_view what,
+                                    const char* tagSymbol, std::string_view tag) {
+  PrivateModuleFile file;
+  const std::optional<std::filesystem::path> found = findModule(fileName, what, file.error);
+  if (!found) return file;
+  const std::string path = found->string();
+  const std::optional<std::string> text = readExportedText(path, tagSymbol);
+  if (tagMatches(text ? text->c_str() : nullptr, path, tag, file.error)) file.path = path;
+  return file;
+}
+
 PrivateModule loadPrivateModule(std::string_view fileName, std::string_view what,
                                 const char* tagSymbol, std::string_view tag) {
   PrivateModule loaded;
-  const std::optional<std::filesystem::path> found = findModule(fileName, what, loaded.error);
-  if (!found) return loaded;
-  const std::string path = found->string();
-  ModuleRef module(g_module_open(path.c_str(), G_MODULE_BIND_LOCAL), &g_module_close);
+  const PrivateModuleFile file = findPrivateModule(fileName, what, tagSymbol, tag);
+  if (file.path.empty()) {
+    loaded.error = file.error;
+    return loaded;
+  }
+  ModuleRef module(g_module_open(file.path.c_str(), kBindFlags), &g_module_close);
   if (!module) {
     loaded.error = g_module_error();
     return loaded;
   }
-  if (!tagMatches(module.get(), path, tagSymbol, tag, loaded.error)) return loaded;
+  gpointer symbol = nullptr;
+  const char* text = g_module_symbol(module.get(), tagSymbol, &symbol)
+                         ? static_cast<const char*>(symbol)
+                         : nullptr;
+  if (!tagMatches(text, file.path, tag, loaded.error)) return loaded;
   g_module_make_resident(module.get());
   loaded.module = module.release();
   return loaded;

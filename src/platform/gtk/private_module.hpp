@@ -13,11 +13,22 @@ struct PrivateModule {
   std::string error;          // Why it was not loaded, when it was not.
 };
 
+// A module's file, found and checked without loading it.
+struct PrivateModuleFile {
+  std::string path;   // Empty where it was not found or is not this build's.
+  std::string error;  // Why, then.
+};
+
 // Found from the running executable, never through a search path: next to it in a build tree,
 // in the private lib folder of the prefix it is installed in otherwise, wherever that prefix
-// was moved or unpacked. Used only when the text its tag function returns equals `tag`: a
-// module left behind by another version (an upgrade replacing files under a running program)
-// may not match the executable. `what` names the module in the errors.
+// was moved or unpacked. Taken only when its tag, the text of its exported char array
+// `tagSymbol`, equals `tag`: a module left behind by another version (an upgrade replacing
+// files under a running program) may not match the executable. `what` names it in the errors.
+PrivateModuleFile findPrivateModule(std::string_view fileName, std::string_view what,
+                                    const char* tagSymbol, std::string_view tag);
+
+// Found and checked as above, then loaded; the tag is checked again once loaded, as the file
+// may have been replaced since.
 PrivateModule loadPrivateModule(std::string_view fileName, std::string_view what,
                                 const char* tagSymbol, std::string_view tag);
 

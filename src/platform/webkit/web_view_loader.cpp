@@ -7,12 +7,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/async/task_scope.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/private_module.hpp"
+#include "platform/webkit/engine_presence.hpp"
 #include "platform/webkit/module_entry.hpp"
+#include "platform/webkit/page_sandbox.hpp"
 
 namespace tallowmere {
 
@@ -22,7 +25,8 @@ void reportUnavailable(const std::string& reason) {
   g_printerr("Web views are unavailable: %s\n", reason.c_str());
 }
 
-// Loads the engine module; the engine's types cannot be unregistered, so it stays resident.
+// Loads the engine module, whose file and sandbox were found good; the engine's types cannot be
+// unregistered, so it stays resident.
 std::unique_ptr<WebViewFacility> loadWebKitModule() {
   const PrivateModule loaded =
       loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
@@ -36,30 +40,31 @@ std::unique_ptr<WebViewFacility> loadWebKitModule() {
     return nullptr;
   }
   std::unique_ptr<WebViewFacility> facility;
-  reinterpret_cast<WebKitFactory>(symbol)(&facility);
+  reinterpret_cast<WebKitFactory>(symbol)(&facility, PageSandbox::CheckedUsable);
   return facility;
 }
 
-// Forwards to the engine module, which it loads only when first asked whether web views can be
-// used, after the main window's first draw, so the engine stays off the start path.
+// Answers whether web views can be used without loading the engine, after the main window's
+// first draw; loads the engine module only when the user comes near an open control (a warm-up)
+// or presses one, so that the engine takes nothing of the program's memory while it sits idle.
 class WebViewLoader final : public WebViewFacility {
  public:
   Future<std::optional<bool>> available() override {
-    if (loaded_) return engine_ ? engine_->available() : Future<std::optional<bool>>::ready(false);
+    if (usable_) return Future<std::optional<bool>>::ready(*usable_);
     auto [future, promise] = makePromise<std::optional<bool>>();
     waiters_.push_back(std::move(promise));
-    if (!loadSource_) schedule(std::chrono::milliseconds(0));
+    if (!checkSource_ && !checking_) schedule(std::chrono::milliseconds(0));
     return std::move(future);
   }
 
   Future<WebViewHandle> create(WebViewWindowRequest request) override {
-    if (!engine_) return fail<WebViewHandle>();
-    return engine_->create(std::move(request));
+    if (WebViewFacility* engine = this->engine()) return engine->create(std::move(request));
+    return fail<WebViewHandle>();
   }
-  // Before the module is loaded there is nothing to get ready: a press then starts cold.
   void prepare(std::string dataFolder) override {
-    if (engine_) engine_->prepare(std::move(dataFolder));
+    if (WebViewFacility* engine = this->engine()) engine->prepare(std::move(dataFolder));
   }
+  // Windows and prepared views exist only once the engine is loaded.
   void release() override {
     if (engine_) engine_->release();
   }
@@ -101,15 +106,24 @@ class WebViewLoader final : public WebViewFacility {
     return failedFuture<T>("Web views are not available");
   }
 
+  // The engine, loaded on first need once web views were found usable; once only.
+  WebViewFacility* engine() {
+    if (!engine_ && usable_ == true && !loadTried_) {
+      loadTried_ = true;
+      engine_ = loadWebKitModule();
+    }
+    return engine_.get();
+  }
+
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
   // fall idle before the window is even mapped: wait for a mapped window, then one more idle.
   void schedule(std::chrono::milliseconds delay) {
     auto step = [](gpointer self) -> gboolean {
       auto* loader = static_cast<WebViewLoader*>(self);
-      loader->loadSource_->forget();
+      loader->checkSource_->forget();
       switch (loader->screenState()) {
         case ScreenState::NothingShown:
-          loader->load();
+          loader->check();
           break;
         case ScreenState::NotYetMapped:
           loader->schedule(std::chrono::milliseconds(20));
@@ -118,7 +132,7 @@ class WebViewLoader final : public WebViewFacility {
           if (loader->mappedIdles_++ == 0) {
             loader->schedule(std::chrono::milliseconds(0));
           } else {
-            loader->load();
+            loader->check();
           }
           break;
       }
@@ -128,7 +142,7 @@ class WebViewLoader final : public WebViewFacility {
                          ? g_idle_add_full(G_PRIORITY_LOW, step, this, nullptr)
                          : g_timeout_add_full(G_PRIORITY_LOW, static_cast<guint>(delay.count()),
                                               step, this, nullptr);
-    loadSource_.emplace(id);
+    checkSource_.emplace(id);
   }
 
   enum class ScreenState { NothingShown, NotYetMapped, Mapped };
@@ -149,40 +163,47 @@ class WebViewLoader final : public WebViewFacility {
     return state;
   }
 
-  void load() {
-    engine_ = loadWebKitModule();
-    loaded_ = true;
-    std::vector<Promise<std::optional<bool>>> waiters = std::move(waiters_);
-    waiters_.clear();
-    for (auto& waiter : waiters) {
-      if (!engine_) {
-        waiter.setValue(false);
-        continue;
-      }
-      answerFrom(engine_->available(), std::move(waiter));
+  // What the engine needs here, without loading it: an X11 display and the engine installed,
+  // this build's engine module, and a sandbox its page processes can start in.
+  void check() {
+    checking_ = true;
+    if (!webKitCanRunHere()) {
+      answer(false);
+      return;
     }
+    const PrivateModuleFile module = findPrivateModule(kWebKitModuleFile, "the engine module",
+                                                       kWebKitTagSymbol, kWebKitModuleTag);
+    if (module.path.empty()) {
+      reportUnavailable(module.error);
+      answer(false);
+      return;
+    }
+    tasks_.spawn(answerFromSandbox());
   }
 
-  // The engine answers once its own checks are done, on a later turn of the loop.
-  void answerFrom(Future<std::optional<bool>> answer, Promise<std::optional<bool>> waiter) {
-    tasks_.spawn(forward(std::move(answer), std::move(waiter)));
-  }
-
-  static Task<void> forward(Future<std::optional<bool>> answer,
-                            Promise<std::optional<bool>> waiter) {
+  Task<void> answerFromSandbox() {
+    bool usable = false;
     try {
-      waiter.setValue(co_await answer);
-    } catch (...) {
-      waiter.setError(std::current_exception());
+      usable = co_await checkPageSandbox();
+    } catch (const std::exception& error) {
+      reportUnavailable(std::string("checking the page sandbox failed: ") + error.what());
     }
+    answer(usable);
   }
 
-  bool loaded_ = false;
+  void answer(bool usable) {
+    usable_ = usable;
+    for (auto& waiter : std::exchange(waiters_, {})) waiter.setValue(usable);
+  }
+
+  bool checking_ = false;
+  bool loadTried_ = false;
   int mappedIdles_ = 0;
+  std::optional<bool> usable_;
   std::unique_ptr<WebViewFacility> engine_;
   std::vector<Promise<std::optional<bool>>> waiters_;
-  std::optional<SourceGuard> loadSource_;
-  // forward passes every failure on to its waiter.
+  std::optional<SourceGuard> checkSource_;
+  // answerFromSandbox reports its own failures.
   TaskScope tasks_{[](std::exception_ptr) {}};
 };
 

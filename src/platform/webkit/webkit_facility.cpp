@@ -1,6 +1,5 @@
 #include "platform/webkit/webkit_facility.hpp"
 
-#include <gdk/gdkx.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/webkit/engine_presence.hpp"
 #include "platform/webkit/gpu_detection.hpp"
 #include "platform/webkit/page_sandbox.hpp"
 
@@ -27,16 +27,11 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-bool webKitCanRunHere() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
-  return g_file_test(TALLOWMERE_WEBKIT_WEB_PROCESS, G_FILE_TEST_IS_EXECUTABLE);
-}
-
-WebKitFacility::WebKitFacility()
+WebKitFacility::WebKitFacility(PageSandbox sandbox)
     : tasks_([](std::exception_ptr) {
         // answerAvailability passes every failure on to its waiters.
       }) {
+  if (sandbox == PageSandbox::CheckedUsable) sandboxUsable_ = true;
   const AccelerationChoice choice =
       chooseAcceleration(g_getenv(kHardwareAccelerationVariable), detectGpu);
   if (!choice.error.empty()) g_printerr("%s\n", choice.error.c_str());

@@ -11,6 +11,7 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_context.hpp"
 #include "platform/webkit/engine_view.hpp"
+#include "platform/webkit/page_sandbox.hpp"
 #include "platform/webkit/web_view_window.hpp"
 
 namespace tallowmere {
@@ -19,7 +20,7 @@ namespace tallowmere {
 // the loader.
 class WebKitFacility final : public WebViewFacility {
  public:
-  WebKitFacility();
+  explicit WebKitFacility(PageSandbox sandbox = PageSandbox::Unchecked);
   WebKitFacility(const WebKitFacility&) = delete;
   WebKitFacility& operator=(const WebKitFacility&) = delete;
   ~WebKitFacility() override;
@@ -89,8 +90,5 @@ class WebKitFacility final : public WebViewFacility {
   // Decided once: whether a GPU is there does not change while the program runs.
   AccelerationPolicy acceleration_ = AccelerationPolicy::EngineDefault;
 };
-
-// Whether this display and installation can run the engine; the page sandbox is checked apart.
-bool webKitCanRunHere();
 
 }  // namespace tallowmere
