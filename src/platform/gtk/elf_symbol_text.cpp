@@ -1,59 +1,72 @@
 #include "platform/gtk/elf_symbol_text.hpp"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <utility>
+
+#include "platform/unique_fd.hpp"
 
 namespace tallowmere {
 
 namespace {
 
-// Larger modules than this are not ours.
-constexpr std::size_t kLargestModule = 512 * 1024 * 1024;
-
-// A bounds-checked view of the file's bytes.
+// A read-only mapping of a whole file, so that only the pages read are loaded; bounds-checked.
 class Bytes {
  public:
-  explicit Bytes(std::vector<char> bytes) : bytes_(std::move(bytes)) {}
+  Bytes(const void* data, std::size_t size) : data_(static_cast<const char*>(data)), size_(size) {}
+  Bytes(Bytes&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  Bytes& operator=(Bytes&&) = delete;
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  ~Bytes() {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+  }
 
   bool has(std::uint64_t offset, std::uint64_t size) const {
-    return offset <= bytes_.size() && size <= bytes_.size() - offset;
+    return offset <= size_ && size <= size_ - offset;
   }
 
   template <typename T>
   std::optional<T> read(std::uint64_t offset) const {
     if (!has(offset, sizeof(T))) return std::nullopt;
     T value;
-    std::memcpy(&value, bytes_.data() + offset, sizeof(T));
+    std::memcpy(&value, data_ + offset, sizeof(T));
     return value;
   }
 
   // The NUL-terminated text at offset, within limit bytes.
   std::optional<std::string> text(std::uint64_t offset, std::uint64_t limit) const {
     if (!has(offset, 0)) return std::nullopt;
-    const std::uint64_t room = std::min<std::uint64_t>(limit, bytes_.size() - offset);
-    const char* start = bytes_.data() + offset;
+    const std::uint64_t room = std::min<std::uint64_t>(limit, size_ - offset);
+    const char* start = data_ + offset;
     const void* end = std::memchr(start, '\0', room);
     if (end == nullptr) return std::nullopt;
     return std::string(start, static_cast<const char*>(end));
   }
 
  private:
-  std::vector<char> bytes_;
+  const char* data_;
+  std::size_t size_;
 };
 
-std::optional<Bytes> readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return std::nullopt;
-  const std::streamoff size = file.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > kLargestModule) return std::nullopt;
-  std::vector<char> bytes(static_cast<std::size_t>(size));
-  file.seekg(0);
-  if (!file.read(bytes.data(), size)) return std::nullopt;
-  return Bytes(std::move(bytes));
+std::optional<Bytes> mapFile(const std::string& path) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size <= 0) {
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+  if (data == MAP_FAILED) return std::nullopt;
+  return Bytes(data, size);
 }
 
 bool isOurKindOfElf(const Elf64_Ehdr& header) {
@@ -70,7 +83,7 @@ bool isOurKindOfElf(const Elf64_Ehdr& header) {
 }  // namespace
 
 std::optional<std::string> readExportedText(const std::string& path, std::string_view symbol) {
-  const std::optional<Bytes> bytes = readFile(path);
+  const std::optional<Bytes> bytes = mapFile(path);
   if (!bytes) return std::nullopt;
   const auto header = bytes->read<Elf64_Ehdr>(0);
   if (!header || !isOurKindOfElf(*header)) return std::nullopt;

@@ -72,12 +72,10 @@ PrivateModuleFile findPrivateModule(std::string_view fileName, std::string_view 
 PrivateModule loadPrivateModule(std::string_view fileName, std::string_view what,
                                 const char* tagSymbol, std::string_view tag) {
   PrivateModule loaded;
-  const PrivateModuleFile file = findPrivateModule(fileName, what, tagSymbol, tag);
-  if (file.path.empty()) {
-    loaded.error = file.error;
-    return loaded;
-  }
-  ModuleRef module(g_module_open(file.path.c_str(), kBindFlags), &g_module_close);
+  const std::optional<std::filesystem::path> found = findModule(fileName, what, loaded.error);
+  if (!found) return loaded;
+  const std::string path = found->string();
+  ModuleRef module(g_module_open(path.c_str(), kBindFlags), &g_module_close);
   if (!module) {
     loaded.error = g_module_error();
     return loaded;
@@ -86,7 +84,7 @@ PrivateModule loadPrivateModule(std::string_view fileName, std::string_view what
   const char* text = g_module_symbol(module.get(), tagSymbol, &symbol)
                          ? static_cast<const char*>(symbol)
                          : nullptr;
-  if (!tagMatches(text, file.path, tag, loaded.error)) return loaded;
+  if (!tagMatches(text, path, tag, loaded.error)) return loaded;
   g_module_make_resident(module.get());
   loaded.module = module.release();
   return loaded;

@@ -27,8 +27,8 @@ struct PrivateModuleFile {
 PrivateModuleFile findPrivateModule(std::string_view fileName, std::string_view what,
                                     const char* tagSymbol, std::string_view tag);
 
-// Found and checked as above, then loaded; the tag is checked again once loaded, as the file
-// may have been replaced since.
+// Found as above and loaded, then checked by its tag: the file may also have been replaced
+// since it was checked.
 PrivateModule loadPrivateModule(std::string_view fileName, std::string_view what,
                                 const char* tagSymbol, std::string_view tag);
 
