@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Hovering or keyboard-focusing the open controls gets the next press ready, invisibly.
+"""Hovering or keyboard-focusing the open controls gets the next press ready, invisibly; until
+then nothing of the engine is loaded in the program.
 
 A window opened on what a hover got ready logs the same "url:" lines, user agent, probes and
 "on close" as one opened cold, and is served by the page process the hover started. "Clear all"
@@ -49,6 +50,11 @@ def leave():
 
 def click():
     subprocess.run(["xdotool", "click", "1"], check=True)
+
+
+def engine_loaded(app):
+    with open(f"/proc/{app.process.pid}/maps") as maps:
+        return "libwebkit2gtk" in maps.read()
 
 
 def open_buttons(app):
@@ -136,6 +142,8 @@ def inside(exe, work):
 
     first = ws.App(exe, work, "first")
     icon, body = open_buttons(first)
+    # Web views are known to work, yet nothing of the engine is in the idle program.
+    check(not engine_loaded(first), "the engine is loaded in the program before any hover")
 
     # No data folder yet: hovering both controls creates none.
     for button in (icon, body):
