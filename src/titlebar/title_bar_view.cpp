@@ -97,6 +97,9 @@ void TitleBarView::show(const TitleBarState& state) {
   }
   gtk_label_set_text(GTK_LABEL(title_.get()), state.title.c_str());
   gtk_widget_set_tooltip_text(title_.get(), state.title.c_str());
+  // Without a title the bar needs no font: its first drawing, before the page has a title,
+  // then does not wait for the fonts to be set up.
+  gtk_widget_set_visible(title_.get(), !state.title.empty());
   gtk_widget_queue_draw(progressLine_.get());
 }
 

@@ -52,11 +52,6 @@ def click():
     subprocess.run(["xdotool", "click", "1"], check=True)
 
 
-def engine_loaded(app):
-    with open(f"/proc/{app.process.pid}/maps") as maps:
-        return "libwebkit2gtk" in maps.read()
-
-
 def open_buttons(app):
     check(app.button("Open WebView") is not None, "no 'Open WebView' button")
     buttons = ws.gui_harness.push_buttons(ws.gui_harness.accessible_app_of(app.process.pid),
@@ -142,8 +137,10 @@ def inside(exe, work):
 
     first = ws.App(exe, work, "first")
     icon, body = open_buttons(first)
-    # Web views are known to work, yet nothing of the engine is in the idle program.
-    check(not engine_loaded(first), "the engine is loaded in the program before any hover")
+    # Web views are known to work, yet no engine process runs for the idle program.
+    time.sleep(1)
+    check(not ws.web_processes() and not network_processes(),
+          "an engine process runs for the program before any hover")
 
     # No data folder yet: hovering both controls creates none.
     for button in (icon, body):

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,9 @@ std::unique_ptr<WebViewFacility> loadWebKitModule() {
 }
 
 // Answers whether web views can be used without loading the engine, after the main window's
-// first draw; loads the engine module only when the user comes near an open control (a warm-up)
-// or presses one, so that the engine takes nothing of the program's memory while it sits idle.
+// first draw. Once they can, the engine's libraries are mapped on a worker thread, so that
+// neither the main loop nor a press waits for them; the engine itself is set up only when the
+// user comes near an open control (a warm-up) or presses one.
 class WebViewLoader final : public WebViewFacility {
  public:
   Future<std::optional<bool>> available() override {
@@ -193,6 +195,15 @@ class WebViewLoader final : public WebViewFacility {
 
   void answer(bool usable) {
     usable_ = usable;
+    if (usable && !engine_) {
+      // Only maps and relocates the libraries: nothing of the engine runs until the module's
+      // factory is called, on the main loop. A load on the main loop meanwhile waits for this
+      // one and then finds the module loaded; a failure is reported by that load.
+      mapping_ = std::jthread([] {
+        [[maybe_unused]] const PrivateModule mapped = loadPrivateModule(
+            kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
+      });
+    }
     for (auto& waiter : std::exchange(waiters_, {})) waiter.setValue(usable);
   }
 
@@ -205,6 +216,8 @@ class WebViewLoader final : public WebViewFacility {
   std::optional<SourceGuard> checkSource_;
   // answerFromSandbox reports its own failures.
   TaskScope tasks_{[](std::exception_ptr) {}};
+  // Joined before the rest goes: quitting while the libraries are being mapped waits for it.
+  std::jthread mapping_;
 };
 
 }  // namespace
