@@ -14,6 +14,7 @@ appears with the state pushed before it started.
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
 
+import collections
 import ctypes
 import os
 import signal
@@ -60,7 +61,53 @@ class Host:
         self.process.wait()
 
 
+GLYPH_BLOCK = 24  # pixels around a 16-pixel glyph
+GLYPH_INK = 64  # luminance away from the block's background that counts as the glyph's
+
+
+def glyph_mask(connection, accessible):
+    """Which pixels of the block around the accessible's centre are ink, as rows of booleans."""
+    import pyatspi
+    from Xlib import X
+    extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    left = extents.x + extents.width // 2 - GLYPH_BLOCK // 2
+    top = extents.y + extents.height // 2 - GLYPH_BLOCK // 2
+    raw = connection.screen().root.get_image(left, top, GLYPH_BLOCK, GLYPH_BLOCK, X.ZPixmap,
+                                             0xffffffff).data
+    pixels = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 4)]
+    background = collections.Counter(pixels).most_common(1)[0][0]
+
+    def luminance(pixel):
+        blue, green, red = pixel
+        return 0.114 * blue + 0.587 * green + 0.299 * red
+    ink = [abs(luminance(p) - luminance(background)) > GLYPH_INK for p in pixels]
+    return [ink[row * GLYPH_BLOCK:(row + 1) * GLYPH_BLOCK] for row in range(GLYPH_BLOCK)]
+
+
+def glyph_difference(a, b):
+    """Share of the two glyphs' ink that differs, at the best of small shifts: 0 for one glyph
+    drawn twice, wherever each was centred."""
+    best = 1.0
+    for dy in range(-2, 3):
+        for dx in range(-2, 3):
+            differ = either = 0
+            for y in range(GLYPH_BLOCK):
+                for x in range(GLYPH_BLOCK):
+                    inside = 0 <= y + dy < GLYPH_BLOCK and 0 <= x + dx < GLYPH_BLOCK
+                    pa, pb = a[y][x], inside and b[y + dy][x + dx]
+                    differ += pa != pb
+                    either += pa or pb
+            best = min(best, differ / max(either, 1))
+    return best
+
+
+def ink_of(mask):
+    return sum(sum(row) for row in mask)
+
+
 def check_buttons_and_commands(checks, host, env):
+    from Xlib import display
+    connection = display.Display(env["DISPLAY"])
     app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
     if not checks.expect(app is not None, "the window is on the accessibility bus"):
         return
@@ -72,6 +119,10 @@ def check_buttons_and_commands(checks, host, env):
         return
     checks.expect(not gui_harness.is_enabled(back) and not gui_harness.is_enabled(forward),
                   "back and forward start disabled")
+    import pyatspi
+    close_glyph = pyatspi.utils.findDescendant(app, lambda node: node.name == "Close glyph")
+    close = close_glyph and glyph_mask(connection, close_glyph)
+    reload_glyph = glyph_mask(connection, reload)
 
     host.send("state 1 0 0 Second page")
     checks.expect(wait_enabled(app, "Back", True) and wait_enabled(app, "Forward", False),
@@ -83,6 +134,15 @@ def check_buttons_and_commands(checks, host, env):
     stop = bar_button(app, "Stop")
     checks.expect(stop is not None and not gui_harness.push_buttons(app, "Reload"),
                   "while loading the third button is Stop")
+    if stop is not None and close:
+        time.sleep(0.3)  # the bar's next frame
+        stop_glyph = glyph_mask(connection, stop)
+        checks.expect(ink_of(close) > 10 and ink_of(stop_glyph) > 10 and
+                      glyph_difference(close, close) == 0, "the glyphs are found on screen")
+        checks.expect(glyph_difference(stop_glyph, reload_glyph) > 0.25,
+                      "the stop button's glyph is not the reload button's")
+        checks.expect(glyph_difference(stop_glyph, close) > 0.25,
+                      "the stop button's glyph is not a window's close button's")
     checks.expect(wait_enabled(app, "Forward", True), "forward follows the page's history")
     if stop is not None:
         click(env, stop)

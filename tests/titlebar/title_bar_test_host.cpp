@@ -9,7 +9,9 @@
 // starts the bar from this very file.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <atkmm/object.h>
 #include <gtkmm/box.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -43,8 +45,14 @@ class TestHost {
     window_.set_title("TitleBarTestHost");
     window_.set_default_size(640, 240);
     page_.set_text("page");
+    // The glyph of a window's close button, at the bar's icon size, for the tests to compare
+    // the bar's glyphs with.
+    closeGlyph_.set_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+    closeGlyph_.set_pixel_size(16);
+    closeGlyph_.get_accessible()->set_name("Close glyph");
     layout_.pack_start(band_, Gtk::PACK_SHRINK);
     layout_.pack_start(page_, Gtk::PACK_EXPAND_WIDGET);
+    layout_.pack_start(closeGlyph_, Gtk::PACK_SHRINK, 8);
     window_.add(layout_);
     window_.show_all();
     host_ = std::make_unique<TitleBarHost>(band_, 40, commands_);
@@ -88,6 +96,7 @@ class TestHost {
   Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box band_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label page_;
+  Gtk::Image closeGlyph_;
   LoggedCommands commands_;
   std::unique_ptr<TitleBarHost> host_;
 };
