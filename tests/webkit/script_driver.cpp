@@ -103,12 +103,21 @@ constexpr std::array kValueCases = {
     Case{"reference-error", "nosuchname"},
     Case{"thrown-string", "throw 'x'"},
     Case{"thrown-object", "throw {a: 1}"},
+    // As with the engine's own evaluation, the page's error handlers see what a script throws.
+    Case{"error-handler-set",
+         "window.seenErrors = 0; addEventListener('error', () => seenErrors++); 'set'"},
+    Case{"thrown-number", "1;\n  throw 5"},
+    Case{"error-handler-saw", "seenErrors"},
     Case{"error-on-line-2", "let q = 1;\n nosuch"},
     Case{"nested-order", "({z: 1, a: {y: [{b: 1, a: [2, {d: 0, c: 1}]}], x: null}, m: 'n'})"},
     Case{"json-like-block", "{\"a\": 1}"},
     // The page replaces what the conversion could lean on: its text is not taken.
     Case{"replaced-stringify", "JSON.stringify = () => '{\"forged\":1}'; ({b: 1, a: 2})"},
     Case{"added-to-json", "Object.prototype.toJSON = () => 'forged'; ({b: 1, a: 2})"},
+    // A page whose events are broken still gets its scripts run.
+    Case{"events-broken", "window.EventTarget = null; 'broken'"},
+    Case{"thrown-without-events", "throw 'y'"},
+    Case{"value-without-events", "1 + 2"},
 };
 
 // The second of the program's probes.

@@ -10,6 +10,11 @@ namespace tallowmere {
 // A value that is not an object comes back as itself; for an object the answer is an object
 // without a prototype, so that the engine never takes it for a promise the page could answer
 // instead. An indirect eval runs the script in the page's global scope.
+//
+// The script runs in an event listener of a target of our own: what it throws is then reported
+// to the page as the engine reports a failing script (the page's error handlers see it), and
+// that report is the only place that says where a value that is not an Error was thrown.
+// Should the page have broken events, the script runs directly.
 const char* const kScriptCallBody = R"JS(
 const run = eval;
 try {
@@ -18,14 +23,40 @@ try {
   return { __proto__: null, unwrapped: true };
 }
 let value;
+let ran = false;
+let threw = false;
+let report = null;
+const noted = (event) => { report = event; };
 try {
-  value = run(script);
-} catch (thrown) {
-  let message = 'Exception';
-  try { message = String(thrown); } catch (_) {}
-  const placed = thrown !== null && (typeof thrown === 'object' || typeof thrown === 'function');
-  return { __proto__: null, thrown: message, url: document.URL,
-           line: placed ? thrown.line : undefined, column: placed ? thrown.column : undefined };
+  const runner = new EventTarget();
+  runner.addEventListener('run', () => {
+    ran = true;
+    threw = true;
+    value = run(script);
+    threw = false;
+  });
+  addEventListener('error', noted, true);
+  try {
+    runner.dispatchEvent(new Event('run'));
+  } finally {
+    removeEventListener('error', noted, true);
+  }
+} catch (_) {}
+const failed = (message, line, column) =>
+  ({ __proto__: null, thrown: message, url: document.URL, line, column });
+if (!ran) {
+  try {
+    value = run(script);
+  } catch (thrown) {
+    let message = 'Exception';
+    try { message = String(thrown); } catch (_) {}
+    const placed = thrown !== null && (typeof thrown === 'object' || typeof thrown === 'function');
+    return failed(message, placed ? thrown.line : undefined, placed ? thrown.column : undefined);
+  }
+} else if (threw) {
+  // The last report is the one of our listener: it comes once the script has ended.
+  if (report === null) return failed('Exception', undefined, undefined);
+  return failed(String(report.message), report.lineno || undefined, report.colno || undefined);
 }
 if (value === null || (typeof value !== 'object' && typeof value !== 'function')) return value;
 let json;
