@@ -7,9 +7,9 @@
 //   quit                                        end the program
 // Like the real executable, it first offers its arguments to the hand-off, since the host
 // starts the bar from this very file.
+#include <atkmm/object.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <atkmm/object.h>
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
