@@ -112,6 +112,8 @@ class WebViewLoader final : public WebViewFacility {
   WebViewFacility* engine() {
     if (!engine_ && usable_ == true && !loadTried_) {
       loadTried_ = true;
+      // The mapping, if still under way, is waited for rather than raced.
+      if (mapping_.joinable()) mapping_.join();
       engine_ = loadWebKitModule();
     }
     return engine_.get();
@@ -197,8 +199,8 @@ class WebViewLoader final : public WebViewFacility {
     usable_ = usable;
     if (usable && !engine_) {
       // Only maps and relocates the libraries: nothing of the engine runs until the module's
-      // factory is called, on the main loop. A load on the main loop meanwhile waits for this
-      // one and then finds the module loaded; a failure is reported by that load.
+      // factory is called, on the main loop. The load there waits for this one and then finds
+      // the module loaded; a failure is reported by that load.
       mapping_ = std::jthread([] {
         [[maybe_unused]] const PrivateModule mapped = loadPrivateModule(
             kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
