@@ -26,11 +26,15 @@ void reportUnavailable(const std::string& reason) {
   g_printerr("Web views are unavailable: %s\n", reason.c_str());
 }
 
-// Loads the engine module, whose file and sandbox were found good; the engine's types cannot be
-// unregistered, so it stays resident.
+// The engine module, loaded (or found loaded) and checked by its tag; it stays resident.
+PrivateModule loadEngineModule() {
+  return loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol,
+                           kWebKitModuleTag);
+}
+
+// Makes the facility from the engine module, whose file and sandbox were found good.
 std::unique_ptr<WebViewFacility> loadWebKitModule() {
-  const PrivateModule loaded =
-      loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
+  const PrivateModule loaded = loadEngineModule();
   if (!loaded.module) {
     reportUnavailable(loaded.error);
     return nullptr;
@@ -201,10 +205,8 @@ class WebViewLoader final : public WebViewFacility {
       // Only maps and relocates the libraries: nothing of the engine runs until the module's
       // factory is called, on the main loop. The load there waits for this one and then finds
       // the module loaded; a failure is reported by that load.
-      mapping_ = std::jthread([] {
-        [[maybe_unused]] const PrivateModule mapped = loadPrivateModule(
-            kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
-      });
+      mapping_ =
+          std::jthread([] { [[maybe_unused]] const PrivateModule mapped = loadEngineModule(); });
     }
     for (auto& waiter : std::exchange(waiters_, {})) waiter.setValue(usable);
   }
