@@ -200,9 +200,11 @@ int main(int argc, char** argv) {
       {"tallowmere title bar", {argv[1], "--tallowmere-title-bar", "3", "40"}, {}},
       {"bare GTK 3 plug", {argv[2], "3"}, {}},
   };
-  // Interleaved, so that both meet the same machine load.
+  // Interleaved, so that both meet the same machine load, and in turns: the first spawn after
+  // this host starts (or after whatever ran before it) meets a busier machine than the second.
   for (int i = 0; i < rounds; ++i) {
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
+    for (std::size_t turn = 0; turn < candidates.size(); ++turn) {
+      const std::size_t c = i % 2 == 0 ? turn : candidates.size() - 1 - turn;
       if (auto sample = measure(window, candidates[c].command, damageEventBase)) {
         candidates[c].samples.push_back(*sample);
         if (printSamples) {
