@@ -1,5 +1,7 @@
 /* The floor for the web-view window: a bare WebKitGTK window with the engine's defaults that
- * loads one page. Usage: webkit_bare <url>   (ends when its window is closed) */
+ * loads one page, as large as the primary display like the window it is the floor of (the
+ * engine's buffers grow with the view). Usage: webkit_bare <url>   (ends when its window is
+ * closed) */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,7 +12,12 @@ int main(int argc, char** argv) {
   }
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == NULL) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle screen = {0, 0, 1024, 768};
+  if (monitor != NULL) gdk_monitor_get_geometry(monitor, &screen);
+  gtk_window_set_default_size(GTK_WINDOW(window), screen.width, screen.height);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
