@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/gtk/elf_symbol_text.hpp"
+#include "platform/gtk/elf_reading.hpp"
 
 namespace tallowmere {
 

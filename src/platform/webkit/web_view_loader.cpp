@@ -1,5 +1,6 @@
 #include "platform/webkit/web_view_loader.hpp"
 
+#include <dlfcn.h>
 #include <gmodule.h>
 #include <gtk/gtk.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/async/task_scope.hpp"
+#include "platform/gtk/elf_reading.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/private_module.hpp"
 #include "platform/webkit/engine_presence.hpp"
@@ -26,15 +28,22 @@ void reportUnavailable(const std::string& reason) {
   g_printerr("Web views are unavailable: %s\n", reason.c_str());
 }
 
-// The engine module, loaded (or found loaded) and checked by its tag; it stays resident.
-PrivateModule loadEngineModule() {
-  return loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol,
-                           kWebKitModuleTag);
+// The libraries the engine library needs, mapped and relocated without the engine itself: most
+// of the time its first load takes, for about two thirds of the memory. They stay resident, as
+// they would once the engine is loaded. Nothing of them is set up beyond their initialisers.
+void mapEngineDependencies() {
+  for (const std::string& library : readNeededLibraries(TALLOWMERE_ENGINE_LIBRARY)) {
+    if (void* handle = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE)) {
+      ::dlclose(handle);
+    }
+  }
 }
 
 // Makes the facility from the engine module, whose file and sandbox were found good.
 std::unique_ptr<WebViewFacility> loadWebKitModule() {
-  const PrivateModule loaded = loadEngineModule();
+  // Checked by its tag again; it stays resident.
+  const PrivateModule loaded =
+      loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
   if (!loaded.module) {
     reportUnavailable(loaded.error);
     return nullptr;
@@ -50,9 +59,10 @@ std::unique_ptr<WebViewFacility> loadWebKitModule() {
 }
 
 // Answers whether web views can be used without loading the engine, after the main window's
-// first draw. Once they can, the engine's libraries are mapped on a worker thread, so that
-// neither the main loop nor a press waits for them; the engine itself is set up only when the
-// user comes near an open control (a warm-up) or presses one.
+// first draw. Once they can, the libraries the engine needs are mapped on a worker thread, so
+// that neither the main loop nor a press waits for them; the engine library itself is loaded,
+// and the engine set up, only when the user comes near an open control (a warm-up) or presses
+// one.
 class WebViewLoader final : public WebViewFacility {
  public:
   Future<std::optional<bool>> available() override {
@@ -202,11 +212,9 @@ class WebViewLoader final : public WebViewFacility {
   void answer(bool usable) {
     usable_ = usable;
     if (usable && !engine_) {
-      // Only maps and relocates the libraries: nothing of the engine runs until the module's
-      // factory is called, on the main loop. The load there waits for this one and then finds
-      // the module loaded; a failure is reported by that load.
-      mapping_ =
-          std::jthread([] { [[maybe_unused]] const PrivateModule mapped = loadEngineModule(); });
+      // Nothing of the engine runs here. The engine module's load, on the main loop, waits for
+      // this and then finds the libraries loaded; a failure is reported by that load.
+      mapping_ = std::jthread([] { mapEngineDependencies(); });
     }
     for (auto& waiter : std::exchange(waiters_, {})) waiter.setValue(usable);
   }

@@ -1,8 +1,9 @@
-#include "platform/gtk/elf_symbol_text.hpp"
+#include "platform/gtk/elf_reading.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,38 @@ TEST(ReadExportedText, AForeignFileIsNothingAndACutModuleTheTagOrNothing) {
         std::vector<char>(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(size)));
     const auto text = readExportedText(file.path(), "tallowmere_webkit_module_tag");
     EXPECT_TRUE(text == std::nullopt || text == TALLOWMERE_MODULE_TAG) << size << " bytes";
+  }
+}
+
+bool names(const std::vector<std::string>& libraries, const std::string& library) {
+  return std::ranges::find(libraries, library) != libraries.end();
+}
+
+TEST(ReadNeededLibraries, ReadsWhatTheModuleAndTheEngineNeedWithoutLoadingThem) {
+  const std::vector<std::string> module = readNeededLibraries(TEST_ENGINE_MODULE);
+  EXPECT_TRUE(names(module, "libwebkit2gtk-4.1.so.0"));
+  EXPECT_TRUE(names(module, "libc.so.6"));
+  // The engine library the loader reads, as this build found it.
+  const std::vector<std::string> engine = readNeededLibraries(TEST_ENGINE_LIBRARY);
+  EXPECT_TRUE(names(engine, "libjavascriptcoregtk-4.1.so.0"));
+  EXPECT_FALSE(names(engine, "libwebkit2gtk-4.1.so.0"));
+  EXPECT_TRUE(readNeededLibraries("/nonexistent/library.so").empty());
+}
+
+TEST(ReadNeededLibraries, AForeignFileNeedsNothingAndACutOneAllOrNothing) {
+  const std::vector<char> module = bytesOf(TEST_ENGINE_MODULE);
+  const std::vector<std::string> whole = readNeededLibraries(TEST_ENGINE_MODULE);
+  for (const auto& bytes : {std::vector<char>{}, std::vector<char>{'\x7f', 'E', 'L', 'F'},
+                            std::vector<char>(4096, '\xff'), bytesOf("/proc/self/cmdline")}) {
+    const ScratchFile file(bytes);
+    EXPECT_TRUE(readNeededLibraries(file.path()).empty()) << bytes.size() << " bytes";
+  }
+  for (std::size_t size : {std::size_t{64}, module.size() / 5, module.size() / 2,
+                           module.size() - 64, module.size() - 1}) {
+    const ScratchFile file(
+        std::vector<char>(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(size)));
+    const std::vector<std::string> needed = readNeededLibraries(file.path());
+    EXPECT_TRUE(needed.empty() || needed == whole) << size << " bytes";
   }
 }
 

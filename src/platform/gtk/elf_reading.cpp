@@ -1,4 +1,4 @@
-#include "platform/gtk/elf_symbol_text.hpp"
+#include "platform/gtk/elf_reading.hpp"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -80,18 +80,33 @@ bool isOurKindOfElf(const Elf64_Ehdr& header) {
          header.e_shentsize == sizeof(Elf64_Shdr);
 }
 
-}  // namespace
+// A mapped ELF object of this machine, read by its section table.
+struct ElfFile {
+  Bytes bytes;
+  Elf64_Ehdr header;
 
-std::optional<std::string> readExportedText(const std::string& path, std::string_view symbol) {
-  const std::optional<Bytes> bytes = mapFile(path);
+  std::optional<Elf64_Shdr> section(std::uint64_t index) const {
+    if (index >= header.e_shnum) return std::nullopt;
+    return bytes.read<Elf64_Shdr>(header.e_shoff + index * sizeof(Elf64_Shdr));
+  }
+};
+
+std::optional<ElfFile> openElf(const std::string& path) {
+  std::optional<Bytes> bytes = mapFile(path);
   if (!bytes) return std::nullopt;
   const auto header = bytes->read<Elf64_Ehdr>(0);
   if (!header || !isOurKindOfElf(*header)) return std::nullopt;
-  auto section = [&](std::uint64_t index) -> std::optional<Elf64_Shdr> {
-    if (index >= header->e_shnum) return std::nullopt;
-    return bytes->read<Elf64_Shdr>(header->e_shoff + index * sizeof(Elf64_Shdr));
-  };
-  for (std::uint64_t index = 0; index < header->e_shnum; ++index) {
+  return ElfFile{std::move(*bytes), *header};
+}
+
+}  // namespace
+
+std::optional<std::string> readExportedText(const std::string& path, std::string_view symbol) {
+  const std::optional<ElfFile> elf = openElf(path);
+  if (!elf) return std::nullopt;
+  const Bytes* bytes = &elf->bytes;
+  auto section = [&](std::uint64_t index) { return elf->section(index); };
+  for (std::uint64_t index = 0; index < elf->header.e_shnum; ++index) {
     const auto symbols = section(index);
     if (!symbols) return std::nullopt;
     if (symbols->sh_type != SHT_DYNSYM) continue;
@@ -115,6 +130,38 @@ std::optional<std::string> readExportedText(const std::string& path, std::string
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::string> readNeededLibraries(const std::string& path) {
+  const std::optional<ElfFile> elf = openElf(path);
+  if (!elf) return {};
+  const Bytes* bytes = &elf->bytes;
+  auto section = [&](std::uint64_t index) { return elf->section(index); };
+  for (std::uint64_t index = 0; index < elf->header.e_shnum; ++index) {
+    const auto dynamic = section(index);
+    if (!dynamic) return {};
+    if (dynamic->sh_type != SHT_DYNAMIC) continue;
+    const auto names = section(dynamic->sh_link);
+    if (!names || names->sh_type != SHT_STRTAB ||
+        !bytes->has(dynamic->sh_offset, dynamic->sh_size) ||
+        !bytes->has(names->sh_offset, names->sh_size)) {
+      return {};
+    }
+    std::vector<std::string> needed;
+    for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic->sh_size;
+         at += sizeof(Elf64_Dyn)) {
+      const auto entry = bytes->read<Elf64_Dyn>(dynamic->sh_offset + at);
+      if (!entry || entry->d_tag == DT_NULL) break;
+      if (entry->d_tag != DT_NEEDED) continue;
+      if (entry->d_un.d_val >= names->sh_size) return {};
+      auto name =
+          bytes->text(names->sh_offset + entry->d_un.d_val, names->sh_size - entry->d_un.d_val);
+      if (!name || name->empty()) return {};
+      needed.push_back(std::move(*name));
+    }
+    return needed;
+  }
+  return {};
 }
 
 }  // namespace tallowmere

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallowmere {
 
@@ -11,5 +12,9 @@ namespace tallowmere {
 // initialisers. Nothing where the file is no 64-bit ELF object of this machine, exports no such
 // symbol, or is cut short or malformed.
 std::optional<std::string> readExportedText(const std::string& path, std::string_view symbol);
+
+// The libraries a shared object names as needed (its DT_NEEDED entries, in order), read from its
+// file in the same way. Empty where the file is no such object or is cut short or malformed.
+std::vector<std::string> readNeededLibraries(const std::string& path);
 
 }  // namespace tallowmere
