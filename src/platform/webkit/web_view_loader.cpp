@@ -4,6 +4,7 @@
 #include <gmodule.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,12 @@ void reportUnavailable(const std::string& reason) {
   g_printerr("Web views are unavailable: %s\n", reason.c_str());
 }
 
+// The engine module, loaded (or found loaded) and checked by its tag; it stays resident.
+PrivateModule loadEngineModule() {
+  return loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol,
+                           kWebKitModuleTag);
+}
+
 // The libraries the engine library needs, mapped and relocated without the engine itself: most
 // of the time its first load takes, for about two thirds of the memory. They stay resident, as
 // they would once the engine is loaded. Nothing of them is set up beyond their initialisers.
@@ -41,9 +48,7 @@ void mapEngineDependencies() {
 
 // Makes the facility from the engine module, whose file and sandbox were found good.
 std::unique_ptr<WebViewFacility> loadWebKitModule() {
-  // Checked by its tag again; it stays resident.
-  const PrivateModule loaded =
-      loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol, kWebKitModuleTag);
+  const PrivateModule loaded = loadEngineModule();
   if (!loaded.module) {
     reportUnavailable(loaded.error);
     return nullptr;
@@ -74,14 +79,25 @@ class WebViewLoader final : public WebViewFacility {
   }
 
   Future<WebViewHandle> create(WebViewWindowRequest request) override {
+    // A press takes over from a warm-up still waiting for the engine library.
+    preparing_.reset();
     if (WebViewFacility* engine = this->engine()) return engine->create(std::move(request));
     return fail<WebViewHandle>();
   }
   void prepare(std::string dataFolder) override {
-    if (WebViewFacility* engine = this->engine()) engine->prepare(std::move(dataFolder));
+    if (engine_) {
+      engine_->prepare(std::move(dataFolder));
+      return;
+    }
+    if (usable_ != true || loadTried_) return;
+    // Loading the engine library takes a couple of frames: that is done off the main loop, and
+    // the warm-up goes on from the main loop once it is done, unless let go or pressed first.
+    preparing_ = std::move(dataFolder);
+    if (!loading_.joinable()) startLoading();
   }
   // Windows and prepared views exist only once the engine is loaded.
   void release() override {
+    preparing_.reset();
     if (engine_) engine_->release();
   }
   void close(WebViewHandle window) override {
@@ -126,11 +142,32 @@ class WebViewLoader final : public WebViewFacility {
   WebViewFacility* engine() {
     if (!engine_ && usable_ == true && !loadTried_) {
       loadTried_ = true;
-      // The mapping, if still under way, is waited for rather than raced.
+      // A load or mapping still under way is waited for rather than raced.
+      if (loading_.joinable()) loading_.join();
       if (mapping_.joinable()) mapping_.join();
       engine_ = loadWebKitModule();
     }
     return engine_.get();
+  }
+
+  // Loads the engine module on a worker thread (after the mapping, which it takes over), then
+  // carries on with the warm-up from the main loop, which looks in on it every few ms.
+  void startLoading() {
+    loading_ = std::jthread([this, mapping = std::move(mapping_)]() mutable {
+      if (mapping.joinable()) mapping.join();
+      [[maybe_unused]] const PrivateModule loaded = loadEngineModule();
+      loaded_.store(true);
+    });
+    auto look = [](gpointer self) -> gboolean {
+      auto* loader = static_cast<WebViewLoader*>(self);
+      if (!loader->loaded_.load()) return G_SOURCE_CONTINUE;
+      loader->loadWatch_.forget();
+      if (auto folder = std::exchange(loader->preparing_, std::nullopt)) {
+        if (WebViewFacility* engine = loader->engine()) engine->prepare(std::move(*folder));
+      }
+      return G_SOURCE_REMOVE;
+    };
+    loadWatch_ = SourceGuard(g_timeout_add(5, look, this));
   }
 
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
@@ -228,8 +265,13 @@ class WebViewLoader final : public WebViewFacility {
   std::optional<SourceGuard> checkSource_;
   // answerFromSandbox reports its own failures.
   TaskScope tasks_{[](std::exception_ptr) {}};
-  // Joined before the rest goes: quitting while the libraries are being mapped waits for it.
+  // The warm-up waiting for the engine library, with the folder it prepares for.
+  std::optional<std::string> preparing_;
+  std::atomic<bool> loaded_ = false;
+  SourceGuard loadWatch_;
+  // Joined before the rest goes: quitting while the libraries are being loaded waits for them.
   std::jthread mapping_;
+  std::jthread loading_;
 };
 
 }  // namespace
