@@ -249,8 +249,8 @@ class WebViewLoader final : public WebViewFacility {
   void answer(bool usable) {
     usable_ = usable;
     if (usable && !engine_) {
-      // Nothing of the engine runs here. The engine module's load, on the main loop, waits for
-      // this and then finds the libraries loaded; a failure is reported by that load.
+      // Nothing of the engine runs here. The engine module's load waits for this and then finds
+      // the libraries loaded; a failure is reported by that load.
       mapping_ = std::jthread([] { mapEngineDependencies(); });
     }
     for (auto& waiter : std::exchange(waiters_, {})) waiter.setValue(usable);
