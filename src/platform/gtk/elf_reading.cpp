@@ -104,29 +104,27 @@ std::optional<ElfFile> openElf(const std::string& path) {
 std::optional<std::string> readExportedText(const std::string& path, std::string_view symbol) {
   const std::optional<ElfFile> elf = openElf(path);
   if (!elf) return std::nullopt;
-  const Bytes* bytes = &elf->bytes;
-  auto section = [&](std::uint64_t index) { return elf->section(index); };
   for (std::uint64_t index = 0; index < elf->header.e_shnum; ++index) {
-    const auto symbols = section(index);
+    const auto symbols = elf->section(index);
     if (!symbols) return std::nullopt;
     if (symbols->sh_type != SHT_DYNSYM) continue;
-    const auto names = section(symbols->sh_link);
-    if (!names || !bytes->has(symbols->sh_offset, symbols->sh_size)) return std::nullopt;
+    const auto names = elf->section(symbols->sh_link);
+    if (!names || !elf->bytes.has(symbols->sh_offset, symbols->sh_size)) return std::nullopt;
     for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= symbols->sh_size;
          at += sizeof(Elf64_Sym)) {
-      const auto entry = bytes->read<Elf64_Sym>(symbols->sh_offset + at);
+      const auto entry = elf->bytes.read<Elf64_Sym>(symbols->sh_offset + at);
       if (!entry || entry->st_name >= names->sh_size) continue;
       const auto name =
-          bytes->text(names->sh_offset + entry->st_name, names->sh_size - entry->st_name);
+          elf->bytes.text(names->sh_offset + entry->st_name, names->sh_size - entry->st_name);
       if (!name || *name != symbol || ELF64_ST_TYPE(entry->st_info) != STT_OBJECT) continue;
-      const auto holder = section(entry->st_shndx);
+      const auto holder = elf->section(entry->st_shndx);
       if (!holder || holder->sh_type == SHT_NOBITS || entry->st_value < holder->sh_addr ||
           entry->st_value - holder->sh_addr >= holder->sh_size) {
         return std::nullopt;
       }
       const std::uint64_t into = entry->st_value - holder->sh_addr;
-      return bytes->text(holder->sh_offset + into,
-                         std::min<std::uint64_t>(entry->st_size, holder->sh_size - into));
+      return elf->bytes.text(holder->sh_offset + into,
+                             std::min<std::uint64_t>(entry->st_size, holder->sh_size - into));
     }
   }
   return std::nullopt;
@@ -135,27 +133,25 @@ std::optional<std::string> readExportedText(const std::string& path, std::string
 std::vector<std::string> readNeededLibraries(const std::string& path) {
   const std::optional<ElfFile> elf = openElf(path);
   if (!elf) return {};
-  const Bytes* bytes = &elf->bytes;
-  auto section = [&](std::uint64_t index) { return elf->section(index); };
   for (std::uint64_t index = 0; index < elf->header.e_shnum; ++index) {
-    const auto dynamic = section(index);
+    const auto dynamic = elf->section(index);
     if (!dynamic) return {};
     if (dynamic->sh_type != SHT_DYNAMIC) continue;
-    const auto names = section(dynamic->sh_link);
+    const auto names = elf->section(dynamic->sh_link);
     if (!names || names->sh_type != SHT_STRTAB ||
-        !bytes->has(dynamic->sh_offset, dynamic->sh_size) ||
-        !bytes->has(names->sh_offset, names->sh_size)) {
+        !elf->bytes.has(dynamic->sh_offset, dynamic->sh_size) ||
+        !elf->bytes.has(names->sh_offset, names->sh_size)) {
       return {};
     }
     std::vector<std::string> needed;
     for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic->sh_size;
          at += sizeof(Elf64_Dyn)) {
-      const auto entry = bytes->read<Elf64_Dyn>(dynamic->sh_offset + at);
+      const auto entry = elf->bytes.read<Elf64_Dyn>(dynamic->sh_offset + at);
       if (!entry || entry->d_tag == DT_NULL) break;
       if (entry->d_tag != DT_NEEDED) continue;
       if (entry->d_un.d_val >= names->sh_size) return {};
       auto name =
-          bytes->text(names->sh_offset + entry->d_un.d_val, names->sh_size - entry->d_un.d_val);
+          elf->bytes.text(names->sh_offset + entry->d_un.d_val, names->sh_size - entry->d_un.d_val);
       if (!name || name->empty()) return {};
       needed.push_back(std::move(*name));
     }
