@@ -1,10 +1,8 @@
 #include "app/my_app.hpp"
 
-#include <gdk/gdk.h>
 #include <glib.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
-#include <sys/prctl.h>
 
 #include "app/main_window.hpp"
 #include "platform/gtk/child_processes.hpp"
@@ -48,18 +46,7 @@ std::unique_ptr<MyAppState> MyApp::createState(Facilities facilities,
 }
 
 int runApp(const MyApp& root) {
-  // Shown by ps and top whatever the executable's file is called.
-  ::prctl(PR_SET_NAME, "tallowmere");
-  // The window manager's class of every window of ours, web views included: WM_CLASS
-  // "tallowmere", "Tallowmere", which the .desktop file's StartupWMClass names.
-  g_set_prgname("tallowmere");
-  g_set_application_name("Tallowmere");
-  gdk_set_program_class("Tallowmere");
-  // Standard output carries the log alone; the toolkit's own printing goes to standard error.
-  g_set_print_handler([](const gchar* text) { g_printerr("%s", text); });
-  // Web views embed their title bar through XEmbed, which needs X11; other backends still
-  // show the main window.
-  gdk_set_allowed_backends("x11,*");
+  // The executable has named the process and opened the display (run_app_module.cpp).
   resumeTasksOnMainLoop();
 
   // Every start is its own instance, and the toolkit never sees the user's arguments.
