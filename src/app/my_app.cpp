@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "app/main_window.hpp"
+#include "app/window_icon.hpp"
 #include "platform/gtk/child_processes.hpp"
 #include "platform/gtk/gdk_display.hpp"
 #include "platform/gtk/glib_clock.hpp"
@@ -60,16 +61,16 @@ int runApp(const MyApp& root) {
   std::unique_ptr<WebViewFacility> webViews;
   std::unique_ptr<MyAppState> state;
   std::unique_ptr<MainWindow> window;
+  std::unique_ptr<WindowIconOnceDrawn> icon;
   TaskScope shutdown(reportUncaughtAsyncError);
   bool quitting = false;
 
   application->signal_startup().connect([&] {
-    // From the icon theme; without the icon installed the windows simply have none.
-    Gtk::Window::set_default_icon_name(kApplicationId);
     webViews = makeWebViewFacility();
     state = root.createState(Facilities{*webViews, displays, folders, files, clock, log},
                              reportUncaughtAsyncError);
     window = std::make_unique<MainWindow>(*state);
+    icon = std::make_unique<WindowIconOnceDrawn>(*window, kApplicationId);
     window->signal_delete_event().connect(
         [&](GdkEventAny*) {
           if (!quitting) {
@@ -86,6 +87,7 @@ int runApp(const MyApp& root) {
   application->signal_activate().connect([&] { window->present(); });
 
   const int status = application->run();
+  icon.reset();
   window.reset();
   state.reset();
   webViews.reset();
