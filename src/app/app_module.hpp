@@ -7,9 +7,9 @@
 // The main instance lives in a module of its own, so that a title-bar instance, which starts
 // from the same executable, never loads the C++ toolkit and the main window. Its exports, looked
 // up by name: its tag, a char array whose text must equal the executable's before anything else
-// of it is used; its preparation, which sets up the C++ toolkit's type table and touches no
-// display, so that it may run on a worker thread while the main thread opens the display; and
-// the main instance's run, on the main thread after both.
+// of it is used; its preparation (prepareApp() in my_app.hpp), which touches no display, so that
+// it may run on a worker thread while the main thread opens the display; and the main
+// instance's run, on the main thread after both.
 inline constexpr const char* kAppModuleFile = "libtallowmere-app.so";
 inline constexpr const char* kAppTagSymbol = "tallowmere_app_module_tag";
 inline constexpr const char* kAppPrepareSymbol = "tallowmere_prepare_app";

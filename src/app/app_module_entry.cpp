@@ -1,12 +1,10 @@
-#include <gtkmm/main.h>
-
 #include "app/app_module.hpp"
 #include "app/my_app.hpp"
 
 extern "C" const char tallowmere_app_module_tag[] = TALLOWMERE_MODULE_TAG;
 
 extern "C" void tallowmere_prepare_app() {
-  Gtk::Main::init_gtkmm_internals();
+  tallowmere::prepareApp();
 }
 
 extern "C" int tallowmere_run_app() {

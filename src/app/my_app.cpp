@@ -1,7 +1,9 @@
 #include "app/my_app.hpp"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtkmm/application.h>
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include "app/main_window.hpp"
@@ -10,9 +12,10 @@
 #include "platform/gtk/gdk_display.hpp"
 #include "platform/gtk/glib_clock.hpp"
 #include "platform/gtk/glib_standard_folders.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
-#include "platform/gtk/stdout_log.hpp"
 #include "platform/gtk/worker_file_system.hpp"
+#include "platform/stdout_log.hpp"
 #include "platform/uncaught_error_report.hpp"
 #include "platform/webkit/web_view_loader.hpp"
 
@@ -26,6 +29,13 @@ constexpr const char* kApplicationId = "org.tallowmere.Tallowmere";
 // How long quitting waits for the engine and the title bars to end.
 constexpr std::chrono::seconds kShutdownLimit(5);
 
+// The session bus, connected ahead for the application's registration; held until it ends, as
+// the bus connection is shared only while someone holds it.
+GObjectRef<GDBusConnection>& sessionBus() {
+  static GObjectRef<GDBusConnection> bus;
+  return bus;
+}
+
 // Closing the main window first closes every web-view window through its usual path, so that
 // each logs its closing and the engine keeps what the pages stored.
 Task<void> closeWebViewsThenQuit(WebViewFacility& webViews, Gtk::Application& application) {
@@ -38,6 +48,18 @@ Task<void> closeWebViewsThenQuit(WebViewFacility& webViews, Gtk::Application& ap
 }
 
 }  // namespace
+
+void prepareApp() {
+  Gtk::Main::init_gtkmm_internals();
+  // Only where the session names its bus: without an address, connecting may start a bus of
+  // its own (autolaunch), which is the application's own business, as before.
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') {
+    // On failure the application tries again itself and reports as it always has.
+    sessionBus() =
+        GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  }
+}
 
 std::unique_ptr<MyAppState> MyApp::createState(Facilities facilities,
                                                UncaughtErrorReport report) const {
@@ -87,6 +109,7 @@ int runApp(const MyApp& root) {
   application->signal_activate().connect([&] { window->present(); });
 
   const int status = application->run();
+  sessionBus().reset();
   icon.reset();
   window.reset();
   state.reset();

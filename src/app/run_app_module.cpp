@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/app_module.hpp"
-#include "platform/gtk/private_module.hpp"
+#include "platform/private_module.hpp"
 
 namespace tallowmere {
 
@@ -40,17 +40,12 @@ struct LoadedApp {
 // The module loaded, checked and prepared. Touches no display.
 LoadedApp loadApp() {
   LoadedApp app;
-  const PrivateModule loaded =
+  PrivateModule loaded =
       loadPrivateModule(kAppModuleFile, "the program's module", kAppTagSymbol, kAppModuleTag);
-  if (!loaded.module) {
+  void* prepare = loaded ? loaded.symbol(kAppPrepareSymbol) : nullptr;
+  void* run = prepare != nullptr ? loaded.symbol(kAppRunSymbol) : nullptr;
+  if (run == nullptr) {
     app.error = loaded.error;
-    return app;
-  }
-  gpointer prepare = nullptr;
-  gpointer run = nullptr;
-  if (!g_module_symbol(loaded.module, kAppPrepareSymbol, &prepare) || prepare == nullptr ||
-      !g_module_symbol(loaded.module, kAppRunSymbol, &run) || run == nullptr) {
-    app.error = g_module_error();
     return app;
   }
   reinterpret_cast<AppPrepare>(prepare)();

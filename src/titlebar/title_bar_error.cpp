@@ -3,7 +3,7 @@
 #include <boost/stacktrace.hpp>
 #include <sstream>
 
-#include "platform/gtk/stdout_log.hpp"
+#include "platform/stdout_log.hpp"
 #include "platform/uncaught_error_report.hpp"
 
 namespace tallowmere {

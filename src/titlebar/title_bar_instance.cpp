@@ -10,10 +10,10 @@
 #include <csignal>
 #include <memory>
 
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
-#include "platform/gtk/stdout_log.hpp"
+#include "platform/stdout_log.hpp"
 #include "platform/unique_fd.hpp"
-#include "platform/webkit/gobject_ref.hpp"
 #include "titlebar/seqpacket_channel.hpp"
 #include "titlebar/title_bar_error.hpp"
 #include "titlebar/title_bar_protocol.hpp"

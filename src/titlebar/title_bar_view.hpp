@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/webkit/gobject_ref.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 #include "titlebar/title_bar_protocol.hpp"
 #include "titlebar/title_bar_state.hpp"
 

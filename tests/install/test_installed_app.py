@@ -34,6 +34,7 @@ INSTALLED = {
     "the executable": r"usr/bin/tallowmere",
     MODULE_WHAT: r"usr/lib/(?:[^/]+/)?tallowmere/" + re.escape(MODULE),
     "the main instance's module": r"usr/lib/(?:[^/]+/)?tallowmere/libtallowmere-app\.so",
+    "the GTK module": r"usr/lib/(?:[^/]+/)?tallowmere/libtallowmere-gtk\.so",
     "the desktop file": r"usr/share/applications/" + re.escape(APP_ID + ".desktop"),
     "the icon": r"usr/share/icons/hicolor/scalable/apps/" + re.escape(APP_ID + ".svg"),
     "the symbolic icon":

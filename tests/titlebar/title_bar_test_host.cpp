@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/args_message.hpp"
-#include "platform/gtk/stdout_log.hpp"
+#include "platform/stdout_log.hpp"
 #include "titlebar/title_bar_hand_off.hpp"
 #include "titlebar/title_bar_host.hpp"
 #include "titlebar/title_bar_protocol.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/folder_tree_removal.hpp"
-#include "platform/webkit/gobject_ref.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 
 namespace tallowmere {
 

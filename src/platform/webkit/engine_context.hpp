@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/async/future.hpp"
-#include "platform/webkit/gobject_ref.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 
 namespace tallowmere {
 

@@ -2,8 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/hardware_acceleration.hpp"
-#include "platform/webkit/gobject_ref.hpp"
 
 namespace tallowmere {
 

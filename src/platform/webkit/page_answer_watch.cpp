@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/webkit/gobject_ref.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 
 namespace tallowmere {
 

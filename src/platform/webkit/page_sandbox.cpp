@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
-#include "platform/webkit/gobject_ref.hpp"
 
 namespace tallowmere {
 

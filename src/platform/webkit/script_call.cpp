@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/webkit/gobject_ref.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/webkit/script_value.hpp"
 
 namespace tallowmere {

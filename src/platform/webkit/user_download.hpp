@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/webkit/gobject_ref.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 
 namespace tallowmere {
 

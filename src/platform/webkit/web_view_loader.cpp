@@ -1,7 +1,6 @@
 #include "platform/webkit/web_view_loader.hpp"
 
 #include <dlfcn.h>
-#include <gmodule.h>
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -14,9 +13,9 @@
 #include <vector>
 
 #include "platform/async/task_scope.hpp"
-#include "platform/gtk/elf_reading.hpp"
+#include "platform/elf_reading.hpp"
 #include "platform/gtk/main_loop.hpp"
-#include "platform/gtk/private_module.hpp"
+#include "platform/private_module.hpp"
 #include "platform/webkit/engine_presence.hpp"
 #include "platform/webkit/module_entry.hpp"
 #include "platform/webkit/page_sandbox.hpp"
@@ -48,14 +47,14 @@ void mapEngineDependencies() {
 
 // Makes the facility from the engine module, whose file and sandbox were found good.
 std::unique_ptr<WebViewFacility> loadWebKitModule() {
-  const PrivateModule loaded = loadEngineModule();
-  if (!loaded.module) {
+  PrivateModule loaded = loadEngineModule();
+  if (!loaded) {
     reportUnavailable(loaded.error);
     return nullptr;
   }
-  gpointer symbol = nullptr;
-  if (!g_module_symbol(loaded.module, kWebKitFactorySymbol, &symbol) || symbol == nullptr) {
-    reportUnavailable(g_module_error());
+  void* symbol = loaded.symbol(kWebKitFactorySymbol);
+  if (symbol == nullptr) {
+    reportUnavailable(loaded.error);
     return nullptr;
   }
   std::unique_ptr<WebViewFacility> facility;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/async/future.hpp"
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/hardware_acceleration.hpp"
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_page.hpp"
-#include "platform/webkit/gobject_ref.hpp"
 #include "platform/webkit/navigation_policy.hpp"
 #include "platform/webkit/page_answer_watch.hpp"
 #include "platform/webkit/script_dialogs.hpp"

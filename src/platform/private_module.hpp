@@ -1,16 +1,19 @@
 #pragma once
 
-#include <gmodule.h>
-
 #include <string>
 #include <string_view>
 
 namespace tallowmere {
 
-// A module of the program's own, loaded at run time.
+// A module of the program's own, loaded at run time. Resident once loaded: the toolkit types it
+// registers cannot be unregistered.
 struct PrivateModule {
-  GModule* module = nullptr;  // Resident once loaded: its types cannot be unregistered.
-  std::string error;          // Why it was not loaded, when it was not.
+  void* handle = nullptr;  // As dlopen() gave it; null where it was not loaded.
+  std::string error;       // Why it was not loaded, when it was not.
+
+  explicit operator bool() const { return handle != nullptr; }
+  // One of its exports, or null (with the reason in `error`) where it has none by that name.
+  void* symbol(const char* name);
 };
 
 // A module's file, found and checked without loading it.

@@ -1,4 +1,4 @@
-#include "platform/gtk/elf_reading.hpp"
+#include "platform/elf_reading.hpp"
 
 #include <elf.h>
 #include <fcntl.h>

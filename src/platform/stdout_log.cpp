@@ -1,4 +1,4 @@
-#include "platform/gtk/stdout_log.hpp"
+#include "platform/stdout_log.hpp"
 
 #include <unistd.h>
 

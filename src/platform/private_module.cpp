@@ -1,11 +1,12 @@
-#include "platform/gtk/private_module.hpp"
+#include "platform/private_module.hpp"
+
+#include <dlfcn.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <system_error>
 
-#include "platform/gtk/elf_reading.hpp"
+#include "platform/elf_reading.hpp"
 
 namespace tallowmere {
 
@@ -15,10 +16,16 @@ namespace {
 #error "TALLOWMERE_MODULE_DIR_FROM_BINDIR must be set by the build"
 #endif
 
-using ModuleRef = std::unique_ptr<GModule, decltype(&g_module_close)>;
 // Functions bound on first call, as for the executable's own libraries: binding every one of
-// a toolkit's or the engine's symbols up front costs the start.
-constexpr auto kBindFlags = static_cast<GModuleFlags>(G_MODULE_BIND_LOCAL | G_MODULE_BIND_LAZY);
+// a toolkit's or the engine's symbols up front costs the start. Local, so that neither the
+// module nor what it needs joins the executable's global lookup scope, which every later
+// module's libraries search first for every symbol they bind.
+constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL;
+
+std::string lastLoaderError() {
+  const char* error = ::dlerror();
+  return error != nullptr ? error : "unknown error of the dynamic loader";
+}
 
 std::optional<std::filesystem::path> findModule(std::string_view fileName, std::string_view what,
                                                 std::string& error) {
@@ -75,19 +82,26 @@ PrivateModule loadPrivateModule(std::string_view fileName, std::string_view what
   const std::optional<std::filesystem::path> found = findModule(fileName, what, loaded.error);
   if (!found) return loaded;
   const std::string path = found->string();
-  ModuleRef module(g_module_open(path.c_str(), kBindFlags), &g_module_close);
-  if (!module) {
-    loaded.error = g_module_error();
+  void* handle = ::dlopen(path.c_str(), kOpenFlags);
+  if (handle == nullptr) {
+    loaded.error = lastLoaderError();
     return loaded;
   }
-  gpointer symbol = nullptr;
-  const char* text = g_module_symbol(module.get(), tagSymbol, &symbol)
-                         ? static_cast<const char*>(symbol)
-                         : nullptr;
-  if (!tagMatches(text, path, tag, loaded.error)) return loaded;
-  g_module_make_resident(module.get());
-  loaded.module = module.release();
+  const auto* text = static_cast<const char*>(::dlsym(handle, tagSymbol));
+  if (!tagMatches(text, path, tag, loaded.error)) {
+    ::dlclose(handle);
+    return loaded;
+  }
+  loaded.handle = handle;  // Never closed: resident from here on.
   return loaded;
+}
+
+void* PrivateModule::symbol(const char* name) {
+  if (handle == nullptr) return nullptr;
+  ::dlerror();
+  void* found = ::dlsym(handle, name);
+  if (found == nullptr) error = "no " + std::string(name) + ": " + lastLoaderError();
+  return found;
 }
 
 }  // namespace tallowmere
