@@ -74,6 +74,10 @@ int runApp(const MyApp& root) {
 
   // Every start is its own instance, and the toolkit never sees the user's arguments.
   auto application = Gtk::Application::create(kApplicationId, Gio::APPLICATION_NON_UNIQUE);
+  // The program ships no resources. Looking for them, the application's start would also add
+  // their icon folder to the icon theme, and the theme would read its index all over again
+  // (run_app_module.cpp has read it) before the window's first icon.
+  application->unset_resource_base_path();
 
   StdoutLog log;
   GlibClock clock;

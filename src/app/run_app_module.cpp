@@ -33,11 +33,12 @@ void nameTheProcess() {
 }
 
 struct LoadedApp {
+  AppPrepare prepare = nullptr;
   AppRun run = nullptr;
   std::string error;  // Why it cannot run, when it cannot.
 };
 
-// The module loaded, checked and prepared. Touches no display.
+// The module loaded and checked. Touches no display.
 LoadedApp loadApp() {
   LoadedApp app;
   PrivateModule loaded =
@@ -48,9 +49,15 @@ LoadedApp loadApp() {
     app.error = loaded.error;
     return app;
   }
-  reinterpret_cast<AppPrepare>(prepare)();
+  app.prepare = reinterpret_cast<AppPrepare>(prepare);
   app.run = reinterpret_cast<AppRun>(run);
   return app;
+}
+
+// Reads the icon theme's index (hicolor's alone lists some 650 folders), which the window's
+// first icon would otherwise read while the window is being built.
+void readIconTheme() {
+  gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "image-missing");
 }
 
 }  // namespace
@@ -63,18 +70,26 @@ int runAppModule() {
   // before that, the toolkit's first steps wait on the loader's lock for the whole load. Where
   // no display opens, the module's own start reports it as before.
   const bool displayOpened = gtk_init_check(nullptr, nullptr) != FALSE;
+  std::promise<void> themeParsed;
   std::promise<LoadedApp> loaded;
   std::future<LoadedApp> ready = loaded.get_future();
-  std::jthread loading([&loaded] {
-    loaded.set_value(loadApp());
-    // Then the font configuration is read, which the first label's measuring would otherwise
-    // wait for while the window is being built. Joined when the program ends.
-    FcInit();
+  std::jthread loading([&loaded, parsed = themeParsed.get_future()] {
+    LoadedApp app = loadApp();
+    if (app.run != nullptr) {
+      // Then the font configuration is read, which the first label's measuring would otherwise
+      // wait for while the window is being built.
+      FcInit();
+      // The C++ toolkit registers its types, and the session bus is connected, only once the
+      // theme is parsed: both take GLib's global locks, which parsing the theme takes
+      // thousands of times, and side by side the parse spent several ms waiting on them.
+      parsed.wait();
+      app.prepare();
+    }
+    loaded.set_value(std::move(app));
   });
-  if (displayOpened) {
-    gtk_settings_get_default();    // Parses the theme's style sheet.
-    gtk_icon_theme_get_default();  // The window's icons come from it.
-  }
+  if (displayOpened) gtk_settings_get_default();  // Parses the theme's style sheet.
+  themeParsed.set_value();
+  if (displayOpened) readIconTheme();
   const LoadedApp app = ready.get();
   if (app.run == nullptr) {
     g_printerr("Tallowmere cannot start: %s\n", app.error.c_str());
