@@ -40,8 +40,13 @@ class TitleBarInstance {
         SignalConnection(plug, "embedded", G_CALLBACK(+[](GtkPlug* embedded, gpointer self) {
                            // What the window has sent by now is shown before the bar's first
                            // drawing there.
-                           static_cast<TitleBarInstance*>(self)->applyWaiting();
+                           auto* bar = static_cast<TitleBarInstance*>(self);
+                           bar->applyWaiting();
                            gtk_widget_show(GTK_WIDGET(embedded));
+                           // The window takes about a frame to map the bar: that time reads
+                           // the icon theme, which the first drawing would otherwise wait for.
+                           gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(embedded)));
+                           bar->view_.readIconTheme();
                          }),
                          this);
     // The socket went away (its window closed): the plug is asked to close.
