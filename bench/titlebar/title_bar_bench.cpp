@@ -105,7 +105,14 @@ std::optional<Sample> measure(GtkWidget* window, const std::vector<std::string>&
       nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, -1, -1, -1,
       source, target, 1, &pid, nullptr, nullptr, nullptr, nullptr);
   close(ends[1]);
-  if (!started) return std::nullopt;
+  if (!started) {
+    // The window holds one socket at a time: the next round needs this one gone.
+    current = nullptr;
+    close(ends[0]);
+    gtk_widget_destroy(round.socket);
+    g_main_loop_unref(round.loop);
+    return std::nullopt;
+  }
 
   g_signal_connect(round.socket, "plug-added", G_CALLBACK(+[](GtkSocket* socket, gpointer) {
                      current->plugAdded = Clock::now();
