@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app_module.hpp"
+#include "platform/gtk/icon_theme.hpp"
 #include "platform/private_module.hpp"
 
 namespace tallowmere {
@@ -54,12 +55,6 @@ LoadedApp loadApp() {
   return app;
 }
 
-// Reads the icon theme's index (hicolor's alone lists some 650 folders), which the window's
-// first icon would otherwise read while the window is being built.
-void readIconTheme() {
-  gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "image-missing");
-}
-
 }  // namespace
 
 int runAppModule() {
@@ -89,7 +84,8 @@ int runAppModule() {
   });
   if (displayOpened) gtk_settings_get_default();  // Parses the theme's style sheet.
   themeParsed.set_value();
-  if (displayOpened) readIconTheme();
+  // Beside the worker's preparation, rather than while the window is being built.
+  if (displayOpened) readIconThemeIndex(gdk_screen_get_default());
   const LoadedApp app = ready.get();
   if (app.run == nullptr) {
     g_printerr("Tallowmere cannot start: %s\n", app.error.c_str());

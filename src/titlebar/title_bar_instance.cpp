@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/gtk/icon_theme.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/stdout_log.hpp"
 #include "platform/unique_fd.hpp"
@@ -40,13 +41,13 @@ class TitleBarInstance {
         SignalConnection(plug, "embedded", G_CALLBACK(+[](GtkPlug* embedded, gpointer self) {
                            // What the window has sent by now is shown before the bar's first
                            // drawing there.
-                           auto* bar = static_cast<TitleBarInstance*>(self);
-                           bar->applyWaiting();
-                           gtk_widget_show(GTK_WIDGET(embedded));
+                           static_cast<TitleBarInstance*>(self)->applyWaiting();
+                           GtkWidget* shown = GTK_WIDGET(embedded);
+                           gtk_widget_show(shown);
                            // The window takes about a frame to map the bar: that time reads
                            // the icon theme, which the first drawing would otherwise wait for.
-                           gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(embedded)));
-                           bar->view_.readIconTheme();
+                           gdk_display_flush(gtk_widget_get_display(shown));
+                           readIconThemeIndex(gtk_widget_get_screen(shown));
                          }),
                          this);
     // The socket went away (its window closed): the plug is asked to close.

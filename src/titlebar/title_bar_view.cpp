@@ -108,11 +108,6 @@ void TitleBarView::showProgress(std::uint32_t perMille) {
   gtk_widget_queue_draw(progressLine_.get());
 }
 
-void TitleBarView::readIconTheme() {
-  GtkIconTheme* theme = gtk_icon_theme_get_for_screen(gtk_widget_get_screen(root_.get()));
-  gtk_icon_theme_has_icon(theme, "go-previous-symbolic");
-}
-
 bool TitleBarView::drawProgress(cairo_t* cr) {
   // A finished load leaves no line, whatever progress came last.
   if (!loading_ || progress_ == 0) return true;

@@ -25,8 +25,6 @@ class TitleBarView {
   void show(const TitleBarState& state);
   // Drawn as a line along the bar's bottom edge while the page loads.
   void showProgress(std::uint32_t perMille);
-  // Reads the icon theme's index (some 4 ms), which the first drawing would otherwise wait for.
-  void readIconTheme();
 
  private:
   struct IconButton {
