@@ -1,18 +1,19 @@
 #include "app/my_app.hpp"
 
-#include <gio/gio.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtkmm/application.h>
-#include <gtkmm/main.h>
-#include <gtkmm/window.h>
+#include <sys/prctl.h>
+
+#include <chrono>
 
 #include "app/main_window.hpp"
+#include "app/quit.hpp"
 #include "app/window_icon.hpp"
 #include "platform/gtk/child_processes.hpp"
 #include "platform/gtk/gdk_display.hpp"
 #include "platform/gtk/glib_clock.hpp"
 #include "platform/gtk/glib_standard_folders.hpp"
-#include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/worker_file_system.hpp"
 #include "platform/stdout_log.hpp"
@@ -26,40 +27,26 @@ namespace {
 // One name for the application id, the .desktop file and the icon.
 constexpr const char* kApplicationId = "org.tallowmere.Tallowmere";
 
-// How long quitting waits for the engine and the title bars to end.
-constexpr std::chrono::seconds kShutdownLimit(5);
+// Once the main loop has ended, how long the engine's processes and the title bars get to end.
+constexpr std::chrono::seconds kChildProcessesLimit(1);
 
-// The session bus, connected ahead for the application's registration; held until it ends, as
-// the bus connection is shared only while someone holds it.
-GObjectRef<GDBusConnection>& sessionBus() {
-  static GObjectRef<GDBusConnection> bus;
-  return bus;
-}
-
-// Closing the main window first closes every web-view window through its usual path, so that
-// each logs its closing and the engine keeps what the pages stored.
-Task<void> closeWebViewsThenQuit(WebViewFacility& webViews, Gtk::Application& application) {
-  try {
-    co_await webViews.closeAll();
-  } catch (...) {
-    reportUncaughtAsyncError(std::current_exception());
-  }
-  application.release();
+// Who the process is to the desktop, set before the toolkit opens the display.
+void nameTheProcess() {
+  // Shown by ps and top whatever the executable's file is called.
+  ::prctl(PR_SET_NAME, "tallowmere");
+  // The window manager's class of every window of ours, web views included: WM_CLASS
+  // "tallowmere", "Tallowmere", which the .desktop file's StartupWMClass names.
+  g_set_prgname("tallowmere");
+  g_set_application_name("Tallowmere");
+  gdk_set_program_class("Tallowmere");
+  // Standard output carries the log alone; the toolkit's own printing goes to standard error.
+  g_set_print_handler([](const gchar* text) { g_printerr("%s", text); });
+  // Web views embed their title bar through XEmbed, which needs X11; other backends still
+  // show the main window.
+  gdk_set_allowed_backends("x11,*");
 }
 
 }  // namespace
-
-void prepareApp() {
-  Gtk::Main::init_gtkmm_internals();
-  // Only where the session names its bus: without an address, connecting may start a bus of
-  // its own (autolaunch), which is the application's own business, as before.
-  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') {
-    // On failure the application tries again itself and reports as it always has.
-    sessionBus() =
-        GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  }
-}
 
 std::unique_ptr<MyAppState> MyApp::createState(Facilities facilities,
                                                UncaughtErrorReport report) const {
@@ -69,14 +56,12 @@ std::unique_ptr<MyAppState> MyApp::createState(Facilities facilities,
 }
 
 int runApp(const MyApp& root) {
-  // The executable has named the process and opened the display (run_app_module.cpp).
+  nameTheProcess();
   resumeTasksOnMainLoop();
 
   // Every start is its own instance, and the toolkit never sees the user's arguments.
   auto application = Gtk::Application::create(kApplicationId, Gio::APPLICATION_NON_UNIQUE);
-  // The program ships no resources. Looking for them, the application's start would also add
-  // their icon folder to the icon theme, and the theme would read its index all over again
-  // (run_app_module.cpp has read it) before the window's first icon.
+  // The program ships no resources: nothing to look up.
   application->unset_resource_base_path();
 
   StdoutLog log;
@@ -88,8 +73,7 @@ int runApp(const MyApp& root) {
   std::unique_ptr<MyAppState> state;
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<WindowIconOnceDrawn> icon;
-  TaskScope shutdown(reportUncaughtAsyncError);
-  bool quitting = false;
+  std::unique_ptr<Quit> quit;
 
   application->signal_startup().connect([&] {
     webViews = makeWebViewFacility();
@@ -99,11 +83,12 @@ int runApp(const MyApp& root) {
     icon = std::make_unique<WindowIconOnceDrawn>(*window, kApplicationId);
     window->signal_delete_event().connect(
         [&](GdkEventAny*) {
-          if (!quitting) {
-            quitting = true;
-            application->hold();
+          if (!quit) {
             window->hide();
-            shutdown.spawn(closeWebViewsThenQuit(*webViews, *application.get()));
+            quit = std::make_unique<Quit>(
+                *webViews, *state, clock,
+                [](const std::string& warning) { g_printerr("%s\n", warning.c_str()); },
+                [&application] { application->quit(); });
           }
           return true;
         },
@@ -113,12 +98,12 @@ int runApp(const MyApp& root) {
   application->signal_activate().connect([&] { window->present(); });
 
   const int status = application->run();
-  sessionBus().reset();
+  quit.reset();
   icon.reset();
   window.reset();
   state.reset();
   webViews.reset();
-  waitForChildProcessesToEnd(kShutdownLimit);
+  waitForChildProcessesToEnd(kChildProcessesLimit);
   return status;
 }
 

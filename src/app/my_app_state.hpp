@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/async/task.hpp"
 #include "platform/async/task_scope.hpp"
@@ -56,6 +57,9 @@ class MyAppState {
   // last of them: what a press needs is got ready speculatively, and let go if none comes.
   void openControlsApproached();
   void openControlsLeft();
+  // Completes once no "Clear all" is running (at once if none is), so that quitting lets a
+  // clear finish and report.
+  Future<void> clearsFinished();
 
   Task<void> _init();
   Task<void> _openWebView();
@@ -79,6 +83,7 @@ class MyAppState {
   // Counts the approaches, so that a release timed from an earlier leave does nothing.
   std::uint64_t approaches_ = 0;
   int clearsRunning_ = 0;
+  std::vector<Promise<void>> clearsFinished_;
   // Last, so that pending tasks go before the state they use.
   TaskScope tasks_;
 };

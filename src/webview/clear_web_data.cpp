@@ -2,6 +2,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/my_app_state.hpp"
 #include "webview/web_data_folder.hpp"
@@ -38,18 +39,27 @@ Task<void> clearAllWebData(WebViewFacility& webViews, FileSystem& files, Clock& 
 }
 
 Task<void> MyAppState::_clearAll() {
-  // Nothing got ready in advance may outlive the clear or start while it runs: it would bring
-  // back what the clear removes.
+  // While it runs, nothing is got ready in advance: it would bring back what the clear removes.
+  // What was got ready before is cleared with the rest by the facility, which lets go of it.
   ++clearsRunning_;
   struct Finished {
-    int& running;
-    ~Finished() { --running; }
-  } finished{clearsRunning_};
+    MyAppState& state;
+    ~Finished() {
+      if (--state.clearsRunning_ > 0) return;
+      for (auto& waiter : std::exchange(state.clearsFinished_, {})) waiter.setValue();
+    }
+  } finished{*this};
   std::string folder = co_await _getWebViewPath();
-  facilities_.webViews.release();
   co_await clearAllWebData(facilities_.webViews, facilities_.files, facilities_.clock,
                            facilities_.log, std::move(folder));
   facilities_.log.write("Clear complete");
+}
+
+Future<void> MyAppState::clearsFinished() {
+  if (clearsRunning_ == 0) return Future<void>::ready();
+  auto [future, promise] = makePromise<void>();
+  clearsFinished_.push_back(std::move(promise));
+  return std::move(future);
 }
 
 }  // namespace tallowmere

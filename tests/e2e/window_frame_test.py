@@ -34,8 +34,6 @@ from Xlib.ext import xtest  # noqa: E402
 APP_ID = "org.tallowmere.Tallowmere"
 WM_CLASS = ("tallowmere", "Tallowmere")
 DATA_FOLDER = "Tallowmere WebView Data"
-APP_MODULE = "libtallowmere-app.so"
-GTK_MODULE = "libtallowmere-gtk.so"
 # Long enough for a clear of one small file to have logged, had a key started one.
 SETTLE_SECONDS = 2
 EXIT_TIMEOUT = 10
@@ -153,9 +151,6 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
     os.makedirs(alone)
     copy = os.path.join(alone, "renamed")
     shutil.copy2(executable, copy)
-    # With the main window's modules, without the engine's.
-    for module in (GTK_MODULE, APP_MODULE):
-        shutil.copy2(os.path.join(os.path.dirname(executable), module), alone)
     root = os.path.join(work, "unavailable")
     program = Program(xvfb, connection, copy, root)
     data = os.path.join(program.documents, DATA_FOLDER)

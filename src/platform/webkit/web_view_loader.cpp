@@ -1,23 +1,18 @@
 #include "platform/webkit/web_view_loader.hpp"
 
-#include <dlfcn.h>
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/async/task_scope.hpp"
-#include "platform/elf_reading.hpp"
 #include "platform/gtk/main_loop.hpp"
-#include "platform/private_module.hpp"
+#include "platform/webkit/engine_module.hpp"
 #include "platform/webkit/engine_presence.hpp"
-#include "platform/webkit/module_entry.hpp"
 #include "platform/webkit/page_sandbox.hpp"
 
 namespace tallowmere {
@@ -28,45 +23,10 @@ void reportUnavailable(const std::string& reason) {
   g_printerr("Web views are unavailable: %s\n", reason.c_str());
 }
 
-// The engine module, loaded (or found loaded) and checked by its tag; it stays resident.
-PrivateModule loadEngineModule() {
-  return loadPrivateModule(kWebKitModuleFile, "the engine module", kWebKitTagSymbol,
-                           kWebKitModuleTag);
-}
-
-// The libraries the engine library needs, mapped and relocated without the engine itself: most
-// of the time its first load takes, for about two thirds of the memory. They stay resident, as
-// they would once the engine is loaded. Nothing of them is set up beyond their initialisers.
-void mapEngineDependencies() {
-  for (const std::string& library : readNeededLibraries(TALLOWMERE_ENGINE_LIBRARY)) {
-    if (void* handle = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE)) {
-      ::dlclose(handle);
-    }
-  }
-}
-
-// Makes the facility from the engine module, whose file and sandbox were found good.
-std::unique_ptr<WebViewFacility> loadWebKitModule() {
-  PrivateModule loaded = loadEngineModule();
-  if (!loaded) {
-    reportUnavailable(loaded.error);
-    return nullptr;
-  }
-  void* symbol = loaded.symbol(kWebKitFactorySymbol);
-  if (symbol == nullptr) {
-    reportUnavailable(loaded.error);
-    return nullptr;
-  }
-  std::unique_ptr<WebViewFacility> facility;
-  reinterpret_cast<WebKitFactory>(symbol)(&facility, PageSandbox::CheckedUsable);
-  return facility;
-}
-
 // Answers whether web views can be used without loading the engine, after the main window's
-// first draw. Once they can, the libraries the engine needs are mapped on a worker thread, so
-// that neither the main loop nor a press waits for them; the engine library itself is loaded,
-// and the engine set up, only when the user comes near an open control (a warm-up) or presses
-// one.
+// first draw. The engine module is loaded, whole and off the main loop, only when the user comes
+// near an open control (a warm-up) or presses one; until then nothing of the engine is in
+// memory.
 class WebViewLoader final : public WebViewFacility {
  public:
   Future<std::optional<bool>> available() override {
@@ -78,21 +38,22 @@ class WebViewLoader final : public WebViewFacility {
   }
 
   Future<WebViewHandle> create(WebViewWindowRequest request) override {
-    // A press takes over from a warm-up still waiting for the engine library.
+    if (engine_) return engine_->create(std::move(request));
+    // A press takes over from a warm-up still waiting for the engine.
     preparing_.reset();
-    if (WebViewFacility* engine = this->engine()) return engine->create(std::move(request));
-    return fail<WebViewHandle>();
+    auto [future, promise] = makePromise<WebViewHandle>();
+    tasks_.spawn(createOnceLoaded(std::move(request), std::move(promise)));
+    return std::move(future);
   }
   void prepare(std::string dataFolder) override {
     if (engine_) {
       engine_->prepare(std::move(dataFolder));
       return;
     }
-    if (usable_ != true || loadTried_) return;
-    // Loading the engine library takes a couple of frames: that is done off the main loop, and
-    // the warm-up goes on from the main loop once it is done, unless let go or pressed first.
+    if (usable_ != true || load_ == Load::Failed) return;
+    // Goes on once the engine is loaded, unless let go or pressed first.
     preparing_ = std::move(dataFolder);
-    if (!loading_.joinable()) startLoading();
+    startLoading();
   }
   // Windows and prepared views exist only once the engine is loaded.
   void release() override {
@@ -122,6 +83,8 @@ class WebViewLoader final : public WebViewFacility {
     return engine_->runScript(window, std::move(script));
   }
   Future<void> clearEngineData(std::string dataFolder) override {
+    // A warm-up still waiting for the engine must not start on the folder being cleared.
+    preparing_.reset();
     // Without the engine loaded nothing of it runs, so it keeps nothing outside the folder.
     if (!engine_) return Future<void>::ready();
     return engine_->clearEngineData(std::move(dataFolder));
@@ -137,36 +100,50 @@ class WebViewLoader final : public WebViewFacility {
     return failedFuture<T>("Web views are not available");
   }
 
-  // The engine, loaded on first need once web views were found usable; once only.
-  WebViewFacility* engine() {
-    if (!engine_ && usable_ == true && !loadTried_) {
-      loadTried_ = true;
-      // A load or mapping still under way is waited for rather than raced.
-      if (loading_.joinable()) loading_.join();
-      if (mapping_.joinable()) mapping_.join();
-      engine_ = loadWebKitModule();
+  Task<void> createOnceLoaded(WebViewWindowRequest request, Promise<WebViewHandle> promise) {
+    try {
+      co_await engineLoaded();
+      promise.setValue(co_await engine_->create(std::move(request)));
+    } catch (...) {
+      promise.setError(std::current_exception());
     }
-    return engine_.get();
   }
 
-  // Loads the engine module on a worker thread (after the mapping, which it takes over), then
-  // carries on with the warm-up from the main loop, which looks in on it every few ms.
+  // Completes once the engine is loaded; every caller waits for the same, single load.
+  Future<void> engineLoaded() {
+    if (load_ == Load::Done) return Future<void>::ready();
+    if (load_ == Load::Failed || usable_ != true) return fail<void>();
+    auto [future, promise] = makePromise<void>();
+    loadWaiters_.push_back(std::move(promise));
+    startLoading();
+    return std::move(future);
+  }
+
   void startLoading() {
-    loading_ = std::jthread([this, mapping = std::move(mapping_)]() mutable {
-      if (mapping.joinable()) mapping.join();
-      [[maybe_unused]] const PrivateModule loaded = loadEngineModule();
-      loaded_.store(true);
-    });
-    auto look = [](gpointer self) -> gboolean {
-      auto* loader = static_cast<WebViewLoader*>(self);
-      if (!loader->loaded_.load()) return G_SOURCE_CONTINUE;
-      loader->loadWatch_.forget();
-      if (auto folder = std::exchange(loader->preparing_, std::nullopt)) {
-        if (WebViewFacility* engine = loader->engine()) engine->prepare(std::move(*folder));
+    if (load_ != Load::NotStarted) return;
+    load_ = Load::Running;
+    tasks_.spawn(loadEngine());
+  }
+
+  Task<void> loadEngine() {
+    try {
+      const EngineFactory makeFacility = co_await loadEngineModule(modulePath_);
+      engine_ = makeFacility();
+      load_ = Load::Done;
+    } catch (const std::exception& error) {
+      load_ = Load::Failed;
+      reportUnavailable(error.what());
+    }
+    if (engine_) {
+      if (auto folder = std::exchange(preparing_, std::nullopt)) engine_->prepare(std::move(*folder));
+    }
+    for (auto& waiter : std::exchange(loadWaiters_, {})) {
+      if (engine_) {
+        waiter.setValue();
+      } else {
+        waiter.setError(std::make_exception_ptr(std::runtime_error("Web views are not available")));
       }
-      return G_SOURCE_REMOVE;
-    };
-    loadWatch_ = SourceGuard(g_timeout_add(5, look, this));
+    }
   }
 
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
@@ -225,13 +202,13 @@ class WebViewLoader final : public WebViewFacility {
       answer(false);
       return;
     }
-    const PrivateModuleFile module = findPrivateModule(kWebKitModuleFile, "the engine module",
-                                                       kWebKitTagSymbol, kWebKitModuleTag);
+    const EngineModuleFile module = findEngineModule();
     if (module.path.empty()) {
       reportUnavailable(module.error);
       answer(false);
       return;
     }
+    modulePath_ = module.path;
     tasks_.spawn(answerFromSandbox());
   }
 
@@ -247,30 +224,22 @@ class WebViewLoader final : public WebViewFacility {
 
   void answer(bool usable) {
     usable_ = usable;
-    if (usable && !engine_) {
-      // Nothing of the engine runs here. The engine module's load waits for this and then finds
-      // the libraries loaded; a failure is reported by that load.
-      mapping_ = std::jthread([] { mapEngineDependencies(); });
-    }
     for (auto& waiter : std::exchange(waiters_, {})) waiter.setValue(usable);
   }
 
   bool checking_ = false;
-  bool loadTried_ = false;
   int mappedIdles_ = 0;
   std::optional<bool> usable_;
+  std::string modulePath_;
+  enum class Load { NotStarted, Running, Done, Failed } load_ = Load::NotStarted;
+  std::vector<Promise<void>> loadWaiters_;
   std::unique_ptr<WebViewFacility> engine_;
   std::vector<Promise<std::optional<bool>>> waiters_;
   std::optional<SourceGuard> checkSource_;
-  // answerFromSandbox reports its own failures.
-  TaskScope tasks_{[](std::exception_ptr) {}};
-  // The warm-up waiting for the engine library, with the folder it prepares for.
+  // The warm-up waiting for the engine, with the folder it prepares for.
   std::optional<std::string> preparing_;
-  std::atomic<bool> loaded_ = false;
-  SourceGuard loadWatch_;
-  // Joined before the rest goes: quitting while the libraries are being loaded waits for them.
-  std::jthread mapping_;
-  std::jthread loading_;
+  // Last, so that waiting tasks go before what they use. They report their own failures.
+  TaskScope tasks_{[](std::exception_ptr) {}};
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 #include <stdexcept>
 #include <utility>
 
@@ -19,6 +21,10 @@ namespace {
 std::string unknownWindow(WebViewHandle handle) {
   return "No web-view window has the id " + std::to_string(handle.id);
 }
+
+// How long closeAll() lets windows close through their usual path: their pages' leave-page
+// handlers and the ending of a page that does not answer take less.
+constexpr std::chrono::seconds kCloseAllLimit(4);
 
 bool isFolder(const std::string& path) {
   GStatBuf status;
@@ -344,6 +350,17 @@ Future<void> WebKitFacility::closeAll() {
   auto [future, promise] = makePromise<void>();
   allClosedWaiters_.push_back(std::move(promise));
   for (auto& [id, open] : windows_) open.window->requestClose();
+  if (!closeAllLimit_.active()) {
+    closeAllLimit_ = SourceGuard(callLater(kCloseAllLimit, [this] {
+      closeAllLimit_.forget();
+      std::vector<std::uint64_t> late;
+      for (const auto& [id, open] : windows_) late.push_back(id);
+      for (std::uint64_t id : late) {
+        g_printerr("A web-view window did not close in time; it is closed without waiting\n");
+        dropWindow(id);
+      }
+    }));
+  }
   return std::move(future);
 }
 

@@ -81,6 +81,8 @@ class WebKitFacility final : public WebViewFacility {
   std::vector<WaitingCreate> waitingCreates_;
   std::optional<PreparedView> prepared_;
   std::vector<Promise<void>> allClosedWaiters_;
+  // Windows that have not closed this long after closeAll() are dropped.
+  SourceGuard closeAllLimit_;
   std::uint64_t nextId_ = 1;
   // Whether page processes can start in the engine's sandbox, once the check has answered.
   std::optional<bool> sandboxUsable_;

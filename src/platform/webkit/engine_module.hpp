@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/async/future.hpp"
+#include "platform/web_view_facility.hpp"
+
+namespace tallowmere {
+
+// The engine module's file: beside the executable in a build tree, in the private lib folder of
+// the prefix it is installed in otherwise (wherever that prefix was moved). Empty, with the
+// reason in `error`, where it is in neither.
+struct EngineModuleFile {
+  std::string path;
+  std::string error;
+};
+EngineModuleFile findEngineModule();
+
+// Makes a facility; from the loaded module.
+using EngineFactory = std::unique_ptr<WebViewFacility> (*)();
+
+// Loads the module off the main loop, with every symbol of it and of the engine's libraries
+// bound at once: an engine upgraded on disk since the program started is then either loaded
+// whole or refused, never mixed with what is in memory, and a missing symbol fails the load
+// instead of ending the process at its first call. Answers on the main loop, with the module's
+// factory once its build tag is this executable's; fails with the reason otherwise. The module
+// stays loaded for the life of the process: the toolkit's types it registers cannot go.
+Future<EngineFactory> loadEngineModule(std::string path);
+
+}  // namespace tallowmere
