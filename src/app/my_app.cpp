@@ -84,6 +84,9 @@ int runApp(const MyApp& root) {
     window->signal_delete_event().connect(
         [&](GdkEventAny*) {
           if (!quit) {
+            // The toolkit lets the application go once its last window hides: held until the
+            // web-view windows and clears are done.
+            application->hold();
             window->hide();
             quit = std::make_unique<Quit>(
                 *webViews, *state, clock,

@@ -60,6 +60,7 @@ class MyAppState {
   // Completes once no "Clear all" is running (at once if none is), so that quitting lets a
   // clear finish and report.
   Future<void> clearsFinished();
+  bool clearRunning() const { return clearsRunning_ > 0; }
 
   Task<void> _init();
   Task<void> _openWebView();

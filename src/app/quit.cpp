@@ -26,7 +26,6 @@ Task<void> Quit::settle() {
   }
   windowsClosed_ = true;
   co_await state_.clearsFinished();
-  clearsFinished_ = true;
   end();
 }
 
@@ -34,7 +33,7 @@ Task<void> Quit::enforceLimit() {
   co_await clock_.sleep(kQuitLimit);
   if (ended_) co_return;
   if (!windowsClosed_) warn_("Quitting before every web-view window had closed");
-  if (!clearsFinished_) {
+  if (state_.clearRunning()) {
     warn_("Quitting before \"Clear all\" had finished: the web data folder may be left in part");
   }
   end();

@@ -33,7 +33,6 @@ class Quit {
   std::function<void(const std::string&)> warn_;
   std::function<void()> endLoop_;
   bool windowsClosed_ = false;
-  bool clearsFinished_ = false;
   bool ended_ = false;
   // Last, so that its tasks go before what they use.
   TaskScope tasks_;

@@ -37,8 +37,8 @@ class ClearTest : public ::testing::Test {
 TEST_F(ClearTest, WithoutAFolderItOnlyClearsTheEngineThenCompletes) {
   const std::size_t before = app.journal.size();
   auto done = clear();
-  EXPECT_THAT(app.journal.since(before),
-              ElementsAre("release", "clearEngineData " + dataFolder().string()));
+  // The facility clears what it got ready in advance with the rest: nothing is let go before.
+  EXPECT_THAT(app.journal.since(before), ElementsAre("clearEngineData " + dataFolder().string()));
   EXPECT_THAT(app.log.messages(), IsEmpty());
   app.webViews.answerClearEngineData();
   EXPECT_THAT(app.log.messages(), ElementsAre("Clear complete"));

@@ -76,13 +76,13 @@ TEST_F(WarmUpTest, APressTakesWhatWasPreparedAndStillPausesFromTheWindowsAnswer)
   EXPECT_THAT(callsSince(before), ElementsAre(::testing::StartsWith("runScript #1")));
 }
 
-TEST_F(WarmUpTest, ClearLetsGoOfWhatWasPreparedAndNothingIsPreparedWhileItRuns) {
+TEST_F(WarmUpTest, NothingIsPreparedWhileAClearRuns) {
   app.state.openControlsApproached();
   const std::size_t before = app.journal.size();
   auto done = app.run(app.state._clearAll());
-  EXPECT_THAT(
-      callsSince(before),
-      ElementsAre("release", "clearEngineData /home/user/Documents/Tallowmere WebView Data"));
+  // What was prepared is the facility's to clear, before anything lets go of it.
+  EXPECT_THAT(callsSince(before),
+              ElementsAre("clearEngineData /home/user/Documents/Tallowmere WebView Data"));
 
   app.state.openControlsLeft();
   app.state.openControlsApproached();

@@ -98,7 +98,8 @@ EngineModuleFile findEngineModule() {
 
 Future<EngineFactory> loadEngineModule(std::string path) {
   auto [future, promise] = makePromise<EngineFactory>();
-  auto load = std::make_unique<ModuleLoad>(ModuleLoad{std::move(path), nullptr, {}, std::move(promise)});
+  auto load =
+      std::make_unique<ModuleLoad>(ModuleLoad{std::move(path), nullptr, {}, std::move(promise)});
   // The answer goes to the context current here: the main loop's.
   auto task = GObjectRef<GTask>::adopt(g_task_new(nullptr, nullptr, answerOnMainLoop, nullptr));
   g_task_set_task_data(task.get(), load.release(), dropLoad);

@@ -135,7 +135,8 @@ class WebViewLoader final : public WebViewFacility {
       reportUnavailable(error.what());
     }
     if (engine_) {
-      if (auto folder = std::exchange(preparing_, std::nullopt)) engine_->prepare(std::move(*folder));
+      if (auto folder = std::exchange(preparing_, std::nullopt))
+        engine_->prepare(std::move(*folder));
     }
     for (auto& waiter : std::exchange(loadWaiters_, {})) {
       if (engine_) {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "platform/webkit/engine_presence.hpp"
 #include "platform/webkit/gpu_detection.hpp"

@@ -107,6 +107,19 @@ void FakeWebViewFacility::failScript(const std::string& reason) {
   runLoopUntilIdle();
 }
 
+Future<void> FakeWebViewFacility::closeAll() {
+  journal_.record("closeAll");
+  if (!holdCloseAll) return Future<void>::ready();
+  auto [future, promise] = makePromise<void>();
+  closeAlls_.push_back(std::move(promise));
+  return std::move(future);
+}
+
+void FakeWebViewFacility::answerCloseAll() {
+  takeOldest(closeAlls_, "closeAll").setValue();
+  runLoopUntilIdle();
+}
+
 void FakeWebViewFacility::answerClearEngineData() {
   takeOldest(clears_, "clearEngineData").setValue();
   runLoopUntilIdle();

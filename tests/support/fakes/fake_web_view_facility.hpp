@@ -29,10 +29,8 @@ class FakeWebViewFacility final : public WebViewFacility {
   Future<void> closed(WebViewHandle window) override;
   Future<std::optional<std::string>> runScript(WebViewHandle window, std::string script) override;
   Future<void> clearEngineData(std::string dataFolder) override;
-  Future<void> closeAll() override {
-    journal_.record("closeAll");
-    return Future<void>::ready();
-  }
+  // Answers at once unless holdCloseAll is set; then answerCloseAll() does.
+  Future<void> closeAll() override;
 
   void answerAvailable(std::optional<bool> answer);
   void failAvailable(const std::string& reason);
@@ -41,6 +39,7 @@ class FakeWebViewFacility final : public WebViewFacility {
   void answerScript(std::optional<std::string> result);
   void failScript(const std::string& reason);
   void answerClearEngineData();
+  void answerCloseAll();
   void failClearEngineData(const std::string& reason);
   // The window goes away, as after the user's close.
   void windowClosed(WebViewHandle window);
@@ -50,6 +49,7 @@ class FakeWebViewFacility final : public WebViewFacility {
   // When set, setApplicationName and navigate answer with this failure; otherwise they
   // succeed at once.
   std::optional<std::string> failNotWaitedFor;
+  bool holdCloseAll = false;
 
   const std::vector<WebViewWindowRequest>& createRequests() const { return createRequests_; }
   std::size_t pendingScripts() const { return scripts_.size(); }
@@ -65,6 +65,7 @@ class FakeWebViewFacility final : public WebViewFacility {
   std::deque<Promise<WebViewHandle>> creates_;
   std::deque<Promise<std::optional<std::string>>> scripts_;
   std::deque<Promise<void>> clears_;
+  std::deque<Promise<void>> closeAlls_;
   std::map<std::uint64_t, std::vector<Promise<void>>> closedWaiters_;
   std::map<std::uint64_t, std::vector<UrlRequestListener>> listeners_;
   std::vector<WebViewWindowRequest> createRequests_;
