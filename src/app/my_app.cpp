@@ -95,7 +95,7 @@ int runApp(const MyApp& root) {
     webViews = makeWebViewFacility();
     state = root.createState(Facilities{*webViews, displays, folders, files, clock, log},
                              reportUncaughtAsyncError);
-    window = std::make_unique<MainWindow>(*state);
+    window = std::make_unique<MainWindow>(*state, application);
     icon = std::make_unique<WindowIconOnceDrawn>(*window, kApplicationId);
     window->signal_delete_event().connect(
         [&](GdkEventAny*) {
