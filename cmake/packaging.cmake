@@ -28,4 +28,5 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, adwaita-icon-theme, librsv
 # strip them before).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_STRIP_FILES OFF)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/dbgsym_package_fixes.cmake)
 include(CPack)

@@ -89,7 +89,7 @@ def check_documents(main_root, version):
 
 
 def lintian(*packages):
-    result = run("lintian", "--display-info", "--no-tag-display-limit", *packages)
+    result = run("lintian", "--display-info", "--tag-display-limit", "0", *packages)
     print(result.stdout, result.stderr, sep="", flush=True)
     tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIPXON]: ", line)]
     serious = [line for line in tags if line[:2] in ("E:", "W:")]
