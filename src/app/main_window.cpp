@@ -26,9 +26,8 @@ bool userMovesFocus() {
 
 }  // namespace
 
-MainWindow::MainWindow(MyAppState& state) : state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
-  set_default_size(480, 360);
-
+MainWindow::MainWindow(MyAppState& state, const Glib::RefPtr<Gtk::Application>& application)
+    : Gtk::ApplicationWindow(application), state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
   topBar_.set_show_close_button(true);
   topBar_.set_custom_title(noTitle_);
   // The symbolic form where the theme has one, as header bars usually show.

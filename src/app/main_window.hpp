@@ -1,20 +1,23 @@
 #pragma once
 
+#include <gtkmm/application.h>
+#include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
-#include <gtkmm/window.h>
 
 #include "app/my_app_state.hpp"
+#include "app/remembered_window_size.hpp"
 
 namespace tallowmere {
 
 // Draws the state: a header bar with the open icon button, and "Open WebView" above
-// "Clear all" in the body.
-class MainWindow final : public Gtk::Window {
+// "Clear all" in the body. The application's window from the start, so that it carries the
+// application's id (_GTK_APPLICATION_ID) for the desktop to match it to its launcher.
+class MainWindow final : public Gtk::ApplicationWindow {
  public:
-  explicit MainWindow(MyAppState& state);
+  MainWindow(MyAppState& state, const Glib::RefPtr<Gtk::Application>& application);
   ~MainWindow() override;
 
  private:
@@ -28,6 +31,7 @@ class MainWindow final : public Gtk::Window {
   void approachChanged();
 
   MyAppState& state_;
+  RememberedWindowSize size_{*this, 480, 360};
   Gtk::HeaderBar topBar_;
   // Takes the header bar's title place, so the window's title never shows in the bar.
   Gtk::Box noTitle_;

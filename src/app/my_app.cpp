@@ -79,7 +79,7 @@ int runApp(const MyApp& root) {
     webViews = makeWebViewFacility();
     state = root.createState(Facilities{*webViews, displays, folders, files, clock, log},
                              reportUncaughtAsyncError);
-    window = std::make_unique<MainWindow>(*state);
+    window = std::make_unique<MainWindow>(*state, application);
     icon = std::make_unique<WindowIconOnceDrawn>(*window, kApplicationId);
     window->signal_delete_event().connect(
         [&](GdkEventAny*) {
@@ -96,7 +96,6 @@ int runApp(const MyApp& root) {
           return true;
         },
         false);
-    application->add_window(*window);
   });
   application->signal_activate().connect([&] { window->present(); });
 

@@ -4,7 +4,8 @@
 For each argument list: the first stdout line is the args line, byte for byte, and nothing
 else is written; the main window maps; a user's close ends the program with status 0. For a
 few lists, AT-SPI shows "Clear all" enabled at once and both open controls enabled once the
-web-view facility has answered.
+web-view facility has answered. Where the page sandbox cannot start, web views stay
+unavailable: the rest is checked all the same, and the test then reports itself skipped.
 
 Usage: entry_test.py <path of tallowmere>
 """
@@ -40,8 +41,9 @@ def args_line(args):
     return b"args: [" + b", ".join(args) + b"]\n"
 
 
-def check_controls(pid):
-    """Problems with the open and clear controls, as AT-SPI reports them."""
+def check_controls(pid, web_views):
+    """Problems with the open and clear controls, as AT-SPI reports them; the open controls must
+    become enabled where web views work."""
     app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(pid), timeout=WINDOW_TIMEOUT)
     if app is None:
         return ["the program never appeared on the accessibility bus"]
@@ -56,13 +58,13 @@ def check_controls(pid):
             gui_harness.push_buttons(app, "Open WebView")), timeout=5)
     if not opens:
         return problems + ["expected two 'Open WebView' push buttons (icon and text)"]
-    if not gui_harness.wait_for(lambda: all(gui_harness.is_enabled(b) for b in opens),
+    if web_views and not gui_harness.wait_for(lambda: all(gui_harness.is_enabled(b) for b in opens),
                                 timeout=ENABLE_TIMEOUT):
         problems.append("the open controls were still disabled after %d s" % ENABLE_TIMEOUT)
     return problems
 
 
-def run_case(xvfb, connection, executable, args, accessibility):
+def run_case(xvfb, connection, executable, args, accessibility, web_views):
     problems = []
     with tempfile.TemporaryDirectory(prefix="tallowmere-e2e-") as root:
         env = gui_harness.fresh_environment(root, xvfb.display_name)
@@ -79,7 +81,7 @@ def run_case(xvfb, connection, executable, args, accessibility):
                 problems.append("no mapped top-level window within %d s" % WINDOW_TIMEOUT)
             else:
                 if accessibility:
-                    problems += check_controls(process.pid)
+                    problems += check_controls(process.pid, web_views)
                 for window in windows:
                     gui_harness.close_window(connection, window)
             try:
@@ -111,18 +113,24 @@ def main():
         sys.exit(__doc__)
     gui_harness.reexec_under_session_bus()
     executable = sys.argv[1]
+    skip = gui_harness.web_views_skip_reason()
     failures = 0
     with gui_harness.Xvfb() as xvfb:
         connection = xvfb.connect()
         for name, args, accessibility in ARGUMENT_LISTS:
             started = time.monotonic()
-            problems = run_case(xvfb, connection, executable, args, accessibility)
+            problems = run_case(xvfb, connection, executable, args, accessibility, not skip)
             verdict = "FAIL" if problems else "ok"
             print("%-4s %s (%.1f s)" % (verdict, name, time.monotonic() - started), flush=True)
             for problem in problems:
                 print("     " + problem, flush=True)
             failures += bool(problems)
-    sys.exit(1 if failures else 0)
+    if failures:
+        sys.exit(1)
+    if skip:
+        print(skip + " (the open controls' enabling was not checked)", flush=True)
+        sys.exit(gui_harness.SKIP)
+    sys.exit(0)
 
 
 if __name__ == "__main__":

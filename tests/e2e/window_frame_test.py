@@ -13,6 +13,8 @@ input focus, as a window manager would, and types through XTest.
   "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI) with no title
   shown in the top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere";
   the buttons' names carry no mnemonic underscore; the process is named "tallowmere".
+  Where the page sandbox cannot start, web views stay unavailable: this part is left out, and
+  the test reports itself skipped once the first part passed.
 
 Usage: window_frame_test.py <path of tallowmere>
 """
@@ -263,9 +265,17 @@ def main():
             tempfile.TemporaryDirectory(prefix="tallowmere-frame-") as work:
         connection = xvfb.connect()
         check_no_clear_before_enabled(checks, xvfb, connection, executable, work)
-        check_frame_once_enabled(checks, xvfb, connection, executable, work)
+        skip = gui_harness.web_views_skip_reason()
+        if not skip:
+            check_frame_once_enabled(checks, xvfb, connection, executable, work)
     print("%d failed" % checks.failures, flush=True)
-    sys.exit(1 if checks.failures else 0)
+    if checks.failures:
+        sys.exit(1)
+    if skip:
+        print(skip + " (the frame once the open controls are enabled was not checked)",
+              flush=True)
+        sys.exit(gui_harness.SKIP)
+    sys.exit(0)
 
 
 if __name__ == "__main__":

@@ -5,11 +5,15 @@ Checks that the install lists every file where it belongs and that the versioned
 one version; then, in the HTTPS landing sandbox under Xvfb, that the installed executable's
 main window carries the desktop file's StartupWMClass, that it finds its engine module (web
 views become available, a window opens with its title bar, started from the installed
-executable, and the probes log), and that it refuses a module of another build or one without
-a tag with a clear message, keeping the open controls disabled and the main window working.
+executable, and the probes log), that nothing of the engine is in memory while the program
+idles and all of it once a window opened, and that a press refuses a module of another build,
+one without a tag, or one whose libraries do not fit together, with a clear message, the main
+window working on. An engine upgraded on disk between the start and the press is loaded whole,
+in its new version.
 
 Usage: test_installed_app.py <cmake> <build folder> <work folder> <landing URL>
                              <module with a wrong tag> <module without a tag>
+                             <stand-in module> <stand-in engine 1> <stand-in engine 2>
 """
 
 import os
@@ -17,6 +21,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 if sys.argv[1] != "--inside":
     # The sandbox serves the build's landing address, which webkit_session reads at import.
@@ -33,8 +38,6 @@ MODULE_WHAT = "the engine module, in its private lib folder"
 INSTALLED = {
     "the executable": r"usr/bin/tallowmere",
     MODULE_WHAT: r"usr/lib/(?:[^/]+/)?tallowmere/" + re.escape(MODULE),
-    "the main instance's module": r"usr/lib/(?:[^/]+/)?tallowmere/libtallowmere-app\.so",
-    "the GTK module": r"usr/lib/(?:[^/]+/)?tallowmere/libtallowmere-gtk\.so",
     "the desktop file": r"usr/share/applications/" + re.escape(APP_ID + ".desktop"),
     "the icon": r"usr/share/icons/hicolor/scalable/apps/" + re.escape(APP_ID + ".svg"),
     "the symbolic icon":
@@ -44,6 +47,9 @@ INSTALLED = {
 }
 TITLE_BAR_ARGS = re.compile(r"args: \[--tallowmere-title-bar, \d+, 40\]")
 UNAVAILABLE = "Web views are unavailable: "
+# The engine's libraries, in memory all together or not at all.
+ENGINE_LIBRARIES = ("libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so")
+IDLE_SECONDS = 10
 
 
 def install(cmake, build, destdir):
@@ -94,8 +100,26 @@ def open_controls(app):
     return ws.gui_harness.push_buttons(accessible, "Open WebView") if accessible else []
 
 
+def mapped(pid, names):
+    """Which of the named libraries the process has in memory."""
+    with open(f"/proc/{pid}/maps") as maps:
+        text = maps.read()
+    return {name for name in names if "/" + name in text}
+
+
+def wait_enabled(app, name):
+    controls = ws.gui_harness.wait_for(lambda: open_controls(app)) or []
+    check(len(controls) == 2, f"{name}: {len(controls)} open controls")
+    check(ws.gui_harness.wait_for(lambda: all(ws.gui_harness.is_enabled(c) for c in controls)),
+          f"{name}: the open controls were not enabled")
+
+
 def opens_from_installed_tree(connection, exe, work, url, version, wm_class):
     app = ws.App(exe, work, "installed")
+    wait_enabled(app, "installed")
+    time.sleep(IDLE_SECONDS)
+    idle = mapped(app.process.pid, ENGINE_LIBRARIES)
+    check(not idle, f"idle for {IDLE_SECONDS} s with web views available, the program maps {idle}")
     # The launcher finds its windows by this class.
     mains = ws.gui_harness.wait_for(lambda: ws.gui_harness.mapped_windows_of(
         connection, app.process.pid)) or []
@@ -115,6 +139,8 @@ def opens_from_installed_tree(connection, exe, work, url, version, wm_class):
     windows = [w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
                if w.get_wm_name() == "WebView"]
     check(len(windows) == 1, f"{len(windows)} WebView windows")
+    loaded = mapped(app.process.pid, ENGINE_LIBRARIES)
+    check(loaded == set(ENGINE_LIBRARIES), f"with a window open the program maps {loaded}")
     urls = [line for line in lines if line.startswith("url: ")]
     check(urls[:1] == ["url: " + url], f"first url line {urls[:1]}, expected {url}")
     results = probe_results(lines)
@@ -124,33 +150,69 @@ def opens_from_installed_tree(connection, exe, work, url, version, wm_class):
     check(app.process.returncode == 0, f"exit status {app.process.returncode}")
 
 
-def refuses(connection, exe, work, module, name, replacement, reason):
-    shutil.copyfile(replacement, module)
+def refused_at_press(connection, exe, work, name, reason):
+    """Web views are found available; the press loads the module, which is refused with a line
+    naming the reason, and the program goes on."""
     app = ws.App(exe, work, name)
+    wait_enabled(app, name)
+    app.press("Open WebView")
     refused = app.wait_for_lines(
         lambda lines: [line for line in lines if line.startswith(UNAVAILABLE)])
-    print("\n".join(app.lines()), flush=True)
     if check(refused, f"{name}: no '{UNAVAILABLE}...' message"):
-        check(module in refused[0] and reason in refused[0], f"{name}: {refused[0]}")
-    controls = ws.gui_harness.wait_for(lambda: open_controls(app)) or []
-    check(len(controls) == 2, f"{name}: {len(controls)} open controls")
-    enabled = ws.gui_harness.wait_for(
-        lambda: [c.name for c in controls if ws.gui_harness.is_enabled(c)], timeout=3)
-    check(not enabled, f"{name}: enabled with a refused module: {enabled}")
+        check(reason in refused[0], f"{name}: {refused[0]!r} does not say {reason!r}")
+    check(app.process.poll() is None, f"{name}: the program ended ({app.process.returncode})")
     app.quit(connection)
+    print("\n".join(app.lines()), flush=True)
     check(app.process.returncode == 0, f"{name}: exit status {app.process.returncode}")
     check(not any(line.startswith("url: ") for line in app.lines()), f"{name}: a page loaded")
+    return app
 
 
-def inside(work, exe, module, url, version, wm_class, wrong_tag, untagged):
+def install_as_dpkg_does(source, target):
+    """Unpacked beside, then renamed over the old file, as dpkg replaces a library."""
+    shutil.copyfile(source, target + ".dpkg-new")
+    os.rename(target + ".dpkg-new", target)
+
+
+def upgraded_between_start_and_press(connection, exe, work, module, standin, engine_1, engine_2):
+    library = os.path.join(os.path.dirname(module), "libstandin-engine.so")
+    shutil.copyfile(standin, module)
+    # Started with version 1 of the engine's library, upgraded to 2 before the press: the press
+    # loads the module and version 2 together.
+    shutil.copyfile(engine_1, library)
+    app = ws.App(exe, work, "upgraded")
+    wait_enabled(app, "upgraded")
+    time.sleep(1)
+    check(not mapped(app.process.pid, ["libstandin-engine.so"]),
+          "the engine's library was mapped before any press")
+    install_as_dpkg_does(engine_2, library)
+    app.press("Open WebView")
+    check(app.wait_for_lines(lambda lines: "stand-in engine 2 loaded" in lines),
+          "the press did not load the upgraded engine whole")
+    check(app.wait_for_lines(lambda lines: any(line.startswith(UNAVAILABLE) for line in lines)),
+          "a module that made no facility was not reported")
+    check(app.process.poll() is None, f"upgraded: the program ended ({app.process.returncode})")
+    app.quit(connection)
+    check(app.process.returncode == 0, f"upgraded: exit status {app.process.returncode}")
+    # Caught half-way: the module of the new version beside the old library. The load fails
+    # as a whole, with the missing symbol, and nothing of it runs.
+    shutil.copyfile(engine_1, library)
+    refused_at_press(connection, exe, work, "half_upgraded", "standin_engine_v2")
+    os.remove(library)
+
+
+def inside(work, exe, module, url, version, wm_class, wrong_tag, untagged, standin, engine_1,
+           engine_2):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     opens_from_installed_tree(connection, exe, work, url, version, wm_class)
     for name, replacement, reason in [
-            ("wrong_tag", wrong_tag, "was built for tallowmere"),
-            ("untagged", untagged, "carries no version tag")]:
-        refuses(connection, exe, work, module, name, replacement, reason)
+            ("wrong_tag", wrong_tag, "not with this program"),
+            ("untagged", untagged, "carries no build tag")]:
+        shutil.copyfile(replacement, module)
+        refused_at_press(connection, exe, work, name, reason)
+    upgraded_between_start_and_press(connection, exe, work, module, standin, engine_1, engine_2)
     ws.finish()
 
 
@@ -158,7 +220,7 @@ def main():
     if sys.argv[1] == "--inside":
         inside(sys.argv[2], *sys.argv[3:])
         return
-    cmake, build, work, url, wrong_tag, untagged = sys.argv[1:7]
+    cmake, build, work, url, wrong_tag, untagged, standin, engine_1, engine_2 = sys.argv[1:10]
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -169,7 +231,8 @@ def main():
     status = ws.outside(os.path.abspath(__file__), SITE, os.path.join(work, "session"),
                         [found["the executable"], found[MODULE_WHAT], url, version,
                          startup_wm_class(found), os.path.abspath(wrong_tag),
-                         os.path.abspath(untagged)])
+                         os.path.abspath(untagged), os.path.abspath(standin),
+                         os.path.abspath(engine_1), os.path.abspath(engine_2)])
     if ws.failures:
         ws.finish()
     sys.exit(status)

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #ifdef TEST_MODULE_TAG
-extern "C" __attribute__((visibility("default"))) const char tallowmere_webkit_module_tag[] =
+extern "C" __attribute__((visibility("default"))) const char* const tallowmere_engine_build_tag =
     TEST_MODULE_TAG;
 #endif
 
-extern "C" __attribute__((visibility("default"))) void tallowmere_make_webkit_facility(void*) {
+extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility() {
   std::abort();
 }

@@ -21,6 +21,16 @@ import time
 from Xlib import X, Xatom, display as xdisplay, protocol
 
 _BUS_MARKER = "GUI_HARNESS_SESSION_BUS"
+# The exit status CTest takes for a skipped test (SKIP_RETURN_CODE).
+SKIP = 77
+
+# What the program's start-up check asks of bubblewrap: the namespaces and mounts the engine
+# needs for a page process. Where this fails, web views stay unavailable.
+_PAGE_SANDBOX_PROBE = [
+    "/usr/bin/bwrap", "--unshare-uts", "--unshare-pid", "--unshare-net", "--unshare-ipc",
+    "--ro-bind", "/usr", "/usr", "--ro-bind-try", "/lib", "/lib",
+    "--ro-bind-try", "/lib64", "/lib64", "--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
+    "--", "/usr/bin/true"]
 
 
 class Xvfb:
@@ -150,6 +160,30 @@ def close_window(connection, window):
         window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
     connection.sync()
+
+
+def page_sandbox_refused():
+    """Why the engine's page sandbox cannot start here (so web views stay unavailable), or None
+    where it can: bubblewrap missing, or refused the namespaces (no user namespaces for a
+    normal user, or a root that is no mount point, as in a chroot)."""
+    for path, package in (("/usr/bin/bwrap", "bubblewrap"),
+                          ("/usr/bin/xdg-dbus-proxy", "xdg-dbus-proxy")):
+        if not os.access(path, os.X_OK):
+            return f"{path} is missing (package {package})"
+    try:
+        probe = subprocess.run(_PAGE_SANDBOX_PROBE, capture_output=True, text=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"bubblewrap: {error}"
+    if probe.returncode != 0:
+        said = probe.stderr.strip().splitlines()
+        return "bubblewrap: " + (said[0] if said else f"status {probe.returncode}")
+    return None
+
+
+def web_views_skip_reason():
+    """The line a test that needs web views prints where it skips, or None where they work."""
+    refused = page_sandbox_refused()
+    return refused and f"skipped: web views need the page sandbox, which cannot start here: {refused}"
 
 
 def reexec_under_session_bus():

@@ -209,6 +209,10 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     executable = os.path.abspath(sys.argv[1])
+    skip = gui_harness.web_views_skip_reason()
+    if skip:
+        print(skip, flush=True)
+        sys.exit(landing.SKIP)
     with gui_harness.Xvfb(screen="1280x800x24") as xvfb, \
             tempfile.TemporaryDirectory(prefix="tallowmere-titlebar-sandbox-") as work:
         env = {key: value for key, value in os.environ.items()

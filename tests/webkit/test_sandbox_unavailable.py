@@ -99,4 +99,5 @@ def inside(exe, work):
 
 
 if __name__ == "__main__":
-    ws.main(__file__, SITE, inside)
+    # It makes the sandbox fail itself, and runs pages unsandboxed with the engine's switch.
+    ws.main(__file__, SITE, inside, needs_web_views=False)

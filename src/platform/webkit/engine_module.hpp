@@ -17,8 +17,8 @@ struct EngineModuleFile {
 };
 EngineModuleFile findEngineModule();
 
-// Makes a facility; from the loaded module.
-using EngineFactory = std::unique_ptr<WebViewFacility> (*)();
+// Makes a facility, which the caller owns; from the loaded module.
+using EngineFactory = WebViewFacility* (*)();
 
 // Loads the module off the main loop, with every symbol of it and of the engine's libraries
 // bound at once: an engine upgraded on disk since the program started is then either loaded

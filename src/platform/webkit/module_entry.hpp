@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "platform/web_view_facility.hpp"
 
 #ifndef TALLOWMERE_BUILD_TAG
@@ -17,5 +15,7 @@ inline constexpr const char* kEngineFactorySymbol = "tallowmere_make_engine_faci
 inline constexpr const char* kEngineBuildTag = TALLOWMERE_BUILD_TAG;
 
 extern "C" __attribute__((visibility("default"))) const char* const tallowmere_engine_build_tag;
-extern "C" __attribute__((visibility("default"))) std::unique_ptr<tallowmere::WebViewFacility>
+// A new facility, owned by the caller; a plain pointer, so that the call is the same for any
+// module whatever it was built with.
+extern "C" __attribute__((visibility("default"))) tallowmere::WebViewFacility*
 tallowmere_make_engine_facility();

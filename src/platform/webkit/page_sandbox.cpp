@@ -11,6 +11,7 @@
 
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/page_sandbox_rule.hpp"
 
 namespace tallowmere {
 
@@ -21,6 +22,8 @@ constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kBusProxy = "/usr/bin/xdg-dbus-proxy";
 // The engine's own switch for running pages without the sandbox.
 constexpr const char* kSandboxOff = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
+// Where Flatpak runs the program, it says so in this file.
+constexpr const char* kFlatpakInfo = "/.flatpak-info";
 constexpr std::chrono::seconds kProbeTimeout{10};
 // Where the engine makes a bus proxy's socket, under the user's runtime folder.
 constexpr std::string_view kBusProxySocket = "/webkitgtk/bus-proxy-XXXXXX";
@@ -113,14 +116,21 @@ std::optional<std::string> busProxySocketProblem(std::string_view runtimeDir) {
 }
 
 Future<bool> checkPageSandbox() {
-  if (sandboxSwitchedOff()) {
-    static bool warned = false;
-    if (!warned) {
-      warned = true;
-      g_printerr("Warning: %s is set: web pages run unsandboxed, with all of this user's rights\n",
-                 kSandboxOff);
+  switch (pageSandboxCheck(g_file_test(kFlatpakInfo, G_FILE_TEST_EXISTS), sandboxSwitchedOff())) {
+    case PageSandboxCheck::WarnUnsandboxed: {
+      static bool warned = false;
+      if (!warned) {
+        warned = true;
+        g_printerr(
+            "Warning: %s is set: web pages run unsandboxed, with all of this user's rights\n",
+            kSandboxOff);
+      }
+      return Future<bool>::ready(true);
     }
-    return Future<bool>::ready(true);
+    case PageSandboxCheck::RelyOnFlatpak:
+      return Future<bool>::ready(true);
+    case PageSandboxCheck::ProbeBubblewrap:
+      break;
   }
   for (const auto& [path, package] :
        {std::pair{kBubblewrap, "bubblewrap"}, std::pair{kBusProxy, "xdg-dbus-proxy"}}) {

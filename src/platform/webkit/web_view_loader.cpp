@@ -128,7 +128,8 @@ class WebViewLoader final : public WebViewFacility {
   Task<void> loadEngine() {
     try {
       const EngineFactory makeFacility = co_await loadEngineModule(modulePath_);
-      engine_ = makeFacility();
+      engine_.reset(makeFacility());
+      if (!engine_) throw std::runtime_error(modulePath_ + " made no web-view facility");
       load_ = Load::Done;
     } catch (const std::exception& error) {
       load_ = Load::Failed;
