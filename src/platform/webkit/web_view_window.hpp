@@ -15,7 +15,9 @@
 #include "platform/async/future.hpp"
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/signal_connection.hpp"
 #include "platform/hardware_acceleration.hpp"
+#include "platform/restart_budget.hpp"
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_page.hpp"
@@ -23,7 +25,6 @@
 #include "platform/webkit/page_answer_watch.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/user_download.hpp"
-#include "titlebar/restart_budget.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
