@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/webkit/failure_page.hpp"
+#include "platform/webkit/failure_text.hpp"
 #include "platform/webkit/navigation_policy.hpp"
 
 namespace tallowmere {

@@ -1,4 +1,4 @@
-#include "platform/webkit/failure_page.hpp"
+#include "platform/webkit/failure_text.hpp"
 
 namespace tallowmere {
 
