@@ -12,7 +12,8 @@ enum class DesktopHandler { None, Available };
 
 enum class NavigationVerdict { Load, HandToDesktop, Refuse };
 
-// What becomes of a navigation to the URI: web pages load in the window; a link to a scheme
+// What becomes of a navigation to the URI: web pages load in the window (of the engine's own
+// pages only the empty one); a link to a scheme
 // that the desktop handles (mail, telephone and the like) goes to the desktop, and only on the
 // user's click; everything else (local files, data, scripts, unknown schemes) is refused.
 NavigationVerdict decideNavigation(std::string_view uri, UserGesture gesture,
