@@ -78,12 +78,17 @@ void UserNavigations::navigated(std::string uri, UserGesture gesture, Navigation
       gesture = UserGesture::Yes;
     }
   }
-  if (kind == NavigationKind::New) {
-    underWay_ = gesture;
-  } else if (underWay_ == UserGesture::Yes) {
-    gesture = UserGesture::Yes;
-  }
+  // The redirect's own request may have told its origin first.
+  if (kind == NavigationKind::Redirect && gesture == UserGesture::No && known(uri)) return;
   remember(std::move(uri), gesture);
+}
+
+void UserNavigations::redirected(std::string_view from, std::string to) {
+  remember(std::move(to), gestureFor(from));
+}
+
+bool UserNavigations::known(std::string_view uri) const {
+  return std::ranges::any_of(recent_, [&](const Navigation& known) { return known.uri == uri; });
 }
 
 void UserNavigations::remember(std::string uri, UserGesture gesture) {

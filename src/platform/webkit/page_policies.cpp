@@ -116,6 +116,10 @@ void PagePolicies::untrustedCertificate(const char* failingUri) {
   failurePages_.show(LoadFailure::UntrustedCertificate, failingUri, {});
 }
 
+void PagePolicies::redirected(const char* from, const char* to) {
+  if (from != nullptr && to != nullptr) userNavigations_.redirected(from, to);
+}
+
 void PagePolicies::openHere(const char* uri) {
   if (uri == nullptr) return;
   // Not from inside the engine's decision on the click that asked for it.

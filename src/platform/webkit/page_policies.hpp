@@ -29,6 +29,8 @@ class PagePolicies {
   void permissionRequested(WebKitPermissionRequest* request);
   void permissionQueried(WebKitPermissionStateQuery* query);
   void untrustedCertificate(const char* failingUri);
+  // A request of the page was redirected from one address to another.
+  void redirected(const char* from, const char* to);
   // A download of this window's page: saved where the user says, if the user's click asked
   // for it; otherwise cancelled.
   void takeDownload(WebKitDownload* download, bool windowClosing);

@@ -264,10 +264,7 @@ void WebViewWindow::watchResource(WebKitWebResource* resource) {
       SignalConnection(resource, "sent-request",
                        G_CALLBACK(+[](WebKitWebResource*, WebKitURIRequest* request,
                                       WebKitURIResponse* redirectedResponse, gpointer self) {
-                         // The first request was reported when the load started; only redirect
-                         // targets are new.
-                         if (redirectedResponse == nullptr) return;
-                         windowOf(self).reportUrl(webkit_uri_request_get_uri(request));
+                         windowOf(self).onSentRequest(request, redirectedResponse);
                        }),
                        this);
   watch.finished = SignalConnection(resource, "finished",
@@ -276,6 +273,15 @@ void WebViewWindow::watchResource(WebKitWebResource* resource) {
                                     }),
                                     this);
   resources_.insert_or_assign(resource, std::move(watch));
+}
+
+void WebViewWindow::onSentRequest(WebKitURIRequest* request,
+                                  WebKitURIResponse* redirectedResponse) {
+  // The first request was reported when the load started; only redirect targets are new.
+  if (redirectedResponse == nullptr) return;
+  policies_.redirected(webkit_uri_response_get_uri(redirectedResponse),
+                       webkit_uri_request_get_uri(request));
+  reportUrl(webkit_uri_request_get_uri(request));
 }
 
 void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {

@@ -76,6 +76,7 @@ class WebViewWindow final : public TitleBarCommands {
   void connectSignals();
   bool onDeleteEvent();
   bool onKeyPress(GdkEventKey* event);
+  void onSentRequest(WebKitURIRequest* request, WebKitURIResponse* redirectedResponse);
   void onLoadChanged(WebKitLoadEvent event);
   void onTitleChanged();
   void reportUrl(const char* url);
