@@ -23,6 +23,11 @@ std::string addressOf(WebKitURIRequest* request) {
   return uri ? uri : "";
 }
 
+bool isPost(WebKitURIRequest* request) {
+  const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
+  return method != nullptr && g_ascii_strcasecmp(method, "POST") == 0;
+}
+
 UserGesture gestureOf(WebKitNavigationAction* action) {
   return webkit_navigation_action_is_user_gesture(action) ? UserGesture::Yes : UserGesture::No;
 }
@@ -65,9 +70,14 @@ void PagePolicies::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
   } else if (verdict == NavigationVerdict::Load &&
              type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
              webkit_navigation_action_is_user_gesture(action)) {
-    // One window: a page opened by the user's click replaces this one, and back returns.
-    userNavigations_.grant(addressOf(request));
-    openHere(webkit_uri_request_get_uri(request));
+    if (isPost(request)) {
+      // Loaded here by its address, the form would arrive as a GET without its data.
+      g_printerr("Not opened: %s is a form posted to a new window\n", addressOf(request).c_str());
+    } else {
+      // One window: a page opened by the user's click replaces this one, and back returns.
+      userNavigations_.grant(addressOf(request));
+      openHere(webkit_uri_request_get_uri(request));
+    }
   } else if (verdict == NavigationVerdict::Load &&
              type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     userNavigations_.navigated(addressOf(request), gestureOf(action),
