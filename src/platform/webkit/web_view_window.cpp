@@ -37,8 +37,6 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   applyAcceleration(settings_.get(), acceleration);
 
   window_.set_title(request.title);
-  // A page's dialog holds this window only, never the program's other windows.
-  windowGroup_->add_window(window_);
   window_.set_default_size(request.width, request.height);
   if (request.applyPositionAndSize == ApplyPositionAndSize::On) {
     window_.move(request.x, request.y);
@@ -181,6 +179,8 @@ bool WebViewWindow::onDeleteEvent() {
   if (closing_) return true;
   closing_ = true;
   health_.windowClosed();
+  // Answered as a dialog the user never saw, so that the page lets go.
+  dialogs_.dismissAll();
   window_.hide();
   // Cancelled, and their dialogs go with the window.
   policies_.dropDownloads();

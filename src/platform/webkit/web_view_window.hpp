@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
-#include <gtkmm/windowgroup.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -96,7 +95,6 @@ class WebViewWindow final : public TitleBarCommands {
   LoadTitle loadTitle_ = LoadTitle::Known;
 
   Gtk::Window window_;
-  Glib::RefPtr<Gtk::WindowGroup> windowGroup_ = Gtk::WindowGroup::create();
   ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
