@@ -21,14 +21,16 @@ constexpr const char* kStoppedAnswering = "The page stopped responding";
 
 }  // namespace
 
-PageHealth::PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
-                       FailurePages& failurePages)
+PageHealth::PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dialogs,
+                       ScriptRunner& scripts, FailurePages& failurePages)
     : view_(view),
       dialogs_(dialogs),
       scripts_(scripts),
       failurePages_(failurePages),
       reloadsAfterCrash_(kReloadsAfterCrash, kReloadsAfterCrashPeriod),
-      answers_(view, [this] { onPageSilent(); }) {}
+      answers_(
+          window, view, [this] { onPageSilent(); },
+          [this] { return scripts_.waiting() || pageLoad_ != PageLoad::Idle; }) {}
 
 std::optional<std::string> PageHealth::refuseScript() {
   // A page that has stopped answering would hold the script for good.

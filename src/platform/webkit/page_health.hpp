@@ -20,15 +20,20 @@ class ScriptRunner;
 // Whether a closing window's page process also serves a window that stays.
 enum class ProcessShared { No, Yes };
 
-// The page's health: whether it still answers, what becomes of a page that stops answering or
-// whose process ends, and how often a page that crashes while it loads is loaded again.
+// The page's health: whether it still answers while something waits on it, what becomes of a page
+// that stops answering or whose process ends, and how often a page that crashes while it loads is
+// loaded again.
 class PageHealth {
  public:
-  PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
+  PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
              FailurePages& failurePages);
   PageHealth(const PageHealth&) = delete;
   PageHealth& operator=(const PageHealth&) = delete;
 
+  // Something waits on the page (a script, the user's key or click, a navigation): the page is
+  // asked whether it answers, and asked again while anything still waits. A page at rest is
+  // never asked.
+  void somethingWaits() { answers_.ask(); }
   // Why a script cannot run now, or nothing. A page found stuck is ended.
   std::optional<std::string> refuseScript();
   // The page has left a question unanswered for a while: a new page must not share its process.
@@ -42,6 +47,8 @@ class PageHealth {
   // dropped.
   void beforeUserReload();
   void windowClosed() { closed_ = true; }
+  // The page answered the window's question.
+  void pageAnswered() { answers_.answered(); }
   // Once closed: `done` runs, at once or on a later turn, when the page has answered or, after a
   // short wait, its process has been ended, so that no stuck page outlives its window.
   void letPageGo(ProcessShared shared, std::function<void()> done);

@@ -17,6 +17,17 @@ WebViewWindow& windowOf(gpointer self) {
   return *static_cast<WebViewWindow*>(self);
 }
 
+// The windows that are there, by id. Main thread only.
+std::map<WindowId, WebViewWindow*>& liveWindows() {
+  static std::map<WindowId, WebViewWindow*> windows;
+  return windows;
+}
+
+WindowId nextId() {
+  static WindowId last = 0;
+  return ++last;
+}
+
 }  // namespace
 
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebContext* context,
@@ -28,11 +39,13 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, WebKitWebConte
 WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView view,
                              AccelerationPolicy acceleration,
                              std::function<void()> onCloseRequested)
-    : onCloseRequested_(std::move(onCloseRequested)),
+    : id_(nextId()),
+      onCloseRequested_(std::move(onCloseRequested)),
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
       settings_(std::move(view.settings)),
       view_(std::move(view.view)) {
+  liveWindows().emplace(id_, this);
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   applyAcceleration(settings_.get(), acceleration);
 
@@ -60,11 +73,17 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
 }
 
 WebViewWindow::~WebViewWindow() {
+  liveWindows().erase(id_);
   policies_.dropDownloads();
   resources_.clear();
   connections_.clear();
   titleBarStart_.reset();
   titleBar_.reset();
+}
+
+WebViewWindow* WebViewWindow::find(WindowId id) {
+  const auto found = liveWindows().find(id);
+  return found == liveWindows().end() ? nullptr : found->second;
 }
 
 void WebViewWindow::connectSignals() {
@@ -153,6 +172,12 @@ void WebViewWindow::connectSignals() {
        G_CALLBACK(+[](WebKitBackForwardList*, gpointer, gpointer, gpointer self) {
          windowOf(self).updateTitleBar();
        })},
+      {view, "button-press-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+         // The user waits on the page's answer to the click.
+         windowOf(self).health_.somethingWaits();
+         return FALSE;
+       })},
       // Ahead of the default handler, so the shortcuts win over the page.
       {window_.gobj(), "key-press-event",
        G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
@@ -191,6 +216,7 @@ bool WebViewWindow::onDeleteEvent() {
 }
 
 bool WebViewWindow::onKeyPress(GdkEventKey* event) {
+  health_.somethingWaits();
   switch (browserKeyCommand(event->keyval, static_cast<GdkModifierType>(event->state))) {
     case BrowserKeyCommand::Back:
       goBack();
@@ -219,6 +245,7 @@ void WebViewWindow::setApplicationName(const std::string& name) {
 void WebViewWindow::navigate(const std::string& url) {
   health_.loadRequested();
   webkit_web_view_load_uri(view_.get(), url.c_str());
+  health_.somethingWaits();
 }
 
 void WebViewWindow::addUrlRequestListener(UrlRequestListener listener) {
@@ -232,7 +259,9 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
   if (std::optional<std::string> refused = health_.refuseScript()) {
     return failedFuture<ScriptAnswer>(*refused);
   }
-  return scripts_.run(script);
+  Future<ScriptAnswer> answer = scripts_.run(script);
+  health_.somethingWaits();
+  return answer;
 }
 
 void WebViewWindow::goBack() {
@@ -289,6 +318,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       failurePages_.loadStarted();
+      health_.somethingWaits();
       loadTitle_ = LoadTitle::Awaited;
       break;
     case WEBKIT_LOAD_COMMITTED:

@@ -23,6 +23,7 @@
 #include "platform/webkit/page_policies.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
+#include "platform/webkit/window_id.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
@@ -45,6 +46,11 @@ class WebViewWindow final : public TitleBarCommands {
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
   ~WebViewWindow() override;
+
+  // The window with the id, while it is there.
+  static WebViewWindow* find(WindowId id);
+  // The page answered the window's question (page_answer_watch).
+  void pageAnswered() { health_.pageAnswered(); }
 
   // As the user's close would: through the delete event.
   void requestClose();
@@ -83,6 +89,7 @@ class WebViewWindow final : public TitleBarCommands {
   void updateTitleBar();
   void startTitleBar();
 
+  const WindowId id_;
   std::function<void()> onCloseRequested_;
   std::string defaultUserAgent_;
   std::vector<UrlRequestListener> listeners_;
@@ -102,7 +109,7 @@ class WebViewWindow final : public TitleBarCommands {
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
   FailurePages failurePages_{view_.get()};
-  PageHealth health_{view_.get(), dialogs_, scripts_, failurePages_};
+  PageHealth health_{id_, view_.get(), dialogs_, scripts_, failurePages_};
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
   std::vector<SignalConnection> connections_;
