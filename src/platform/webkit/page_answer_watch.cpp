@@ -70,6 +70,7 @@ void PageAnswerWatch::ask() {
 void PageAnswerWatch::answered() {
   if (!askedAt_) return;
   askedAt_.reset();
+  answeredAt_ = Clock::now();
   silenceReported_ = false;
   silenceCheck_.reset();
   deadline_.reset();

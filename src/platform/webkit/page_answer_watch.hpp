@@ -41,6 +41,8 @@ class PageAnswerWatch {
   // How long the question in flight has waited; zero when none waits.
   Clock::duration silentFor() const;
   bool stoppedAnswering() const { return silentFor() >= kPageAnswerThreshold; }
+  // When the page last answered, if ever.
+  std::optional<Clock::time_point> answeredAt() const { return answeredAt_; }
 
   // Asks now, unless a question is in flight already.
   void ask();
@@ -58,6 +60,7 @@ class PageAnswerWatch {
   std::function<bool()> keepAsking_;
   GObjectRef<GCancellable> cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   std::optional<Clock::time_point> askedAt_;
+  std::optional<Clock::time_point> answeredAt_;
   bool silenceReported_ = false;
   std::function<void(PageAnswer)> waiter_;
   SourceGuard nextQuestion_;

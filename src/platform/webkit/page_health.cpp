@@ -16,6 +16,9 @@ constexpr std::chrono::minutes kReloadsAfterCrashPeriod(1);
 // How long a closing window waits for its page to answer before it ends the page's process.
 constexpr std::chrono::milliseconds kClosingPageWait(500);
 
+// A page that has not answered for this long may have hung while at rest.
+constexpr std::chrono::seconds kRestBeforeDoubt(2);
+
 constexpr const char* kDialogOpen = "The page is waiting for the user to answer its dialog";
 constexpr const char* kStoppedAnswering = "The page stopped responding";
 
@@ -31,6 +34,14 @@ PageHealth::PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dial
       answers_(
           window, view, [this] { onPageSilent(); },
           [this] { return scripts_.waiting() || pageLoad_ != PageLoad::Idle; }) {}
+
+bool PageHealth::mayHang() const {
+  const auto silent = answers_.silentFor();
+  if (silent >= std::chrono::seconds(1)) return true;
+  const auto answered = answers_.answeredAt();
+  return silent > PageAnswerWatch::Clock::duration::zero() && answered &&
+         PageAnswerWatch::Clock::now() - *answered >= kRestBeforeDoubt;
+}
 
 std::optional<std::string> PageHealth::refuseScript() {
   // A page that has stopped answering would hold the script for good.

@@ -36,8 +36,10 @@ class PageHealth {
   void somethingWaits() { answers_.ask(); }
   // Why a script cannot run now, or nothing. A page found stuck is ended.
   std::optional<std::string> refuseScript();
-  // The page has left a question unanswered for a while: a new page must not share its process.
-  bool mayHang() const { return answers_.silentFor() >= std::chrono::seconds(1); }
+  // A new page must not share the process of a page that may hang: one that has left a question
+  // unanswered for a while, or that has one out after a rest (it may have hung while nobody
+  // asked).
+  bool mayHang() const;
   // The window asks for a load: the page process may end before the engine reports its start.
   void loadRequested() { pageLoad_ = PageLoad::Started; }
   void loadChanged(WebKitLoadEvent event);

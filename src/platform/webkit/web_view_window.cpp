@@ -195,8 +195,10 @@ void WebViewWindow::connectSignals() {
 
 void WebViewWindow::requestClose() {
   if (closing_ || closeAsked_) return;
-  // The delete event comes on a later turn.
+  // The delete event comes on a later turn. Asked now: whether the page answers decides
+  // whether the next window may share its process.
   closeAsked_ = true;
+  health_.somethingWaits();
   window_.close();
 }
 
