@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/gtk/main_loop.hpp"
-#include "titlebar/scoped_connection.hpp"
+#include "platform/gtk/scoped_connection.hpp"
 
 namespace tallowmere {
 

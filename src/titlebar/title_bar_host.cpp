@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/scoped_connection.hpp"
+#include "platform/restart_budget.hpp"
 #include "platform/uncaught_error_report.hpp"
-#include "titlebar/restart_budget.hpp"
-#include "titlebar/scoped_connection.hpp"
 #include "titlebar/seqpacket_channel.hpp"
 #include "titlebar/title_bar_process.hpp"
 #include "titlebar/title_bar_protocol.hpp"

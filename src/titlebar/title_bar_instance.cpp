@@ -13,6 +13,7 @@
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/gtk/icon_theme.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/signal_connection.hpp"
 #include "platform/stdout_log.hpp"
 #include "platform/unique_fd.hpp"
 #include "titlebar/seqpacket_channel.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/g_text.hpp"
 #include "titlebar/title_bar_error.hpp"
 #include "titlebar/title_bar_request.hpp"
 
@@ -30,8 +31,7 @@ void beforeExec(gpointer parentPid) {
 }
 
 std::string programName() {
-  const std::unique_ptr<gchar, decltype(&g_free)> path(g_file_read_link(kOwnExecutable, nullptr),
-                                                       &g_free);
+  const GText path(g_file_read_link(kOwnExecutable, nullptr));
   return path ? path.get() : "tallowmere";
 }
 

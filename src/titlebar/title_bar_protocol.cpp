@@ -6,6 +6,8 @@
 #include <charconv>
 #include <memory>
 
+#include "platform/gtk/g_text.hpp"
+
 namespace tallowmere {
 namespace {
 
@@ -36,8 +38,7 @@ bool isValidUtf8(std::string_view text) {
 
 std::string validUtf8(std::string_view text) {
   if (isValidUtf8(text)) return std::string(text);
-  const std::unique_ptr<gchar, decltype(&g_free)> fixed(
-      g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), &g_free);
+  const GText fixed(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   return fixed.get();
 }
 

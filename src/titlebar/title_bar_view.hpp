@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/gtk/signal_connection.hpp"
 #include "titlebar/title_bar_protocol.hpp"
 #include "titlebar/title_bar_state.hpp"
 

@@ -26,6 +26,13 @@ TEST(DownloadFileName, KeepsOnlyAVisibleBaseName) {
       {"bad\xff\xfe"
        "bytes\xc3",
        "badbytes"},
+      // Bidirectional controls and invisible format characters would disguise the name.
+      {"invoice\u202Egpj.exe", "invoicegpj.exe"},
+      {"a\u200Bb\u200Cc\u200Dd\u200Ee\u200Ff", "abcdef"},
+      {"\u2066x\u2067y\u2068z\u2069", "xyz"},
+      {"\uFEFFname.txt", "name.txt"},
+      {"\u061C\u00ADsoft", "soft"},
+      {"\u202E\u202E", "download"},
       {"..", "download"},
       {"", "download"},
       {std::string(300, 'x') + ".bin", std::string(255, 'x')},

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/webkit/failure_page.hpp"
+#include "platform/webkit/failure_text.hpp"
 #include "platform/webkit/navigation_policy.hpp"
 
 namespace tallowmere {
@@ -38,6 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"HttpClicked", "http://example.org/", Yes, Handled, Load},
         NavigationCase{"UpperCaseScheme", "HTTPS://example.org/", No, Unhandled, Load},
         NavigationCase{"AboutBlank", "about:blank", No, Unhandled, Load},
+        NavigationCase{"AboutBlankAnyCase", "ABOUT:Blank#top", No, Unhandled, Load},
+        NavigationCase{"FramesInlineDocument", "about:srcdoc", No, Unhandled, Load},
+        NavigationCase{"AboutOtherPage", "about:gpu", Yes, Handled, Refuse},
+        NavigationCase{"AboutBlankLookalike", "about:blankety", No, Unhandled, Refuse},
+        NavigationCase{"AboutNothing", "about:", No, Unhandled, Refuse},
         NavigationCase{"LocalFileClicked", "file:///etc/passwd", Yes, Handled, Refuse},
         NavigationCase{"Data", "data:text/html,<b>x</b>", Yes, Handled, Refuse},
         NavigationCase{"JavaScript", "javascript:alert(1)", Yes, Handled, Refuse},
@@ -84,15 +89,35 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"AttachmentAnyCaseAndSpaces", Shown, " Attachment ", No, RefuseFile}),
     [](const auto& info) { return info.param.name; });
 
-TEST(UserNavigations, AGestureFollowsItsRedirectsAndIsSpentByOneDownload) {
+TEST(UserNavigations, AGestureFollowsItsOwnRedirectsAndIsSpentByOneDownload) {
+  // Both orders: the engine may decide on the redirect before or after its request tells
+  // where it came from.
+  for (const bool decidedFirst : {true, false}) {
+    UserNavigations navigations;
+    navigations.navigated("https://a.test/file", Yes, NavigationKind::New);
+    if (decidedFirst) navigations.navigated("https://a.test/moved", No, NavigationKind::Redirect);
+    navigations.redirected("https://a.test/file", "https://a.test/moved");
+    if (!decidedFirst) navigations.navigated("https://a.test/moved", No, NavigationKind::Redirect);
+    EXPECT_EQ(navigations.gestureFor("https://a.test/file"), Yes);
+    EXPECT_EQ(navigations.gestureFor("https://a.test/moved"), Yes);
+    EXPECT_EQ(navigations.takeForDownload("https://a.test/moved"), Yes);
+    EXPECT_EQ(navigations.takeForDownload("https://a.test/moved"), No);
+    EXPECT_EQ(navigations.gestureFor("https://a.test/unknown"), No);
+  }
+}
+
+TEST(UserNavigations, ARedirectElsewhereDuringAClickedNavigationGetsNoGesture) {
   UserNavigations navigations;
-  navigations.navigated("https://a.test/file", Yes, NavigationKind::New);
-  navigations.navigated("https://a.test/moved", No, NavigationKind::Redirect);
-  EXPECT_EQ(navigations.gestureFor("https://a.test/file"), Yes);
-  EXPECT_EQ(navigations.gestureFor("https://a.test/moved"), Yes);
-  EXPECT_EQ(navigations.takeForDownload("https://a.test/moved"), Yes);
-  EXPECT_EQ(navigations.takeForDownload("https://a.test/moved"), No);
-  EXPECT_EQ(navigations.gestureFor("https://a.test/unknown"), No);
+  // A hidden frame loads before the click; its server redirects while the clicked page loads.
+  navigations.navigated("https://a.test/frame", No, NavigationKind::New);
+  navigations.navigated("https://a.test/clicked", Yes, NavigationKind::New);
+  navigations.navigated("https://a.test/attachment", No, NavigationKind::Redirect);
+  navigations.redirected("https://a.test/frame", "https://a.test/attachment");
+  EXPECT_EQ(navigations.gestureFor("https://a.test/attachment"), No);
+  EXPECT_EQ(navigations.takeForDownload("https://a.test/attachment"), No);
+  // A redirect whose origin the window never saw gets none either.
+  navigations.navigated("https://a.test/elsewhere", No, NavigationKind::Redirect);
+  EXPECT_EQ(navigations.gestureFor("https://a.test/elsewhere"), No);
 }
 
 TEST(UserNavigations, AScriptsNavigationAndItsRedirectsHaveNoGesture) {
@@ -100,7 +125,7 @@ TEST(UserNavigations, AScriptsNavigationAndItsRedirectsHaveNoGesture) {
   navigations.navigated("https://a.test/file", Yes, NavigationKind::New);
   // The same address again, from a timer: the earlier click counts no more.
   navigations.navigated("https://a.test/file", No, NavigationKind::New);
-  navigations.navigated("https://a.test/moved", No, NavigationKind::Redirect);
+  navigations.redirected("https://a.test/file", "https://a.test/moved");
   EXPECT_EQ(navigations.gestureFor("https://a.test/file"), No);
   EXPECT_EQ(navigations.gestureFor("https://a.test/moved"), No);
 }

@@ -3,7 +3,7 @@
 
 Denied without asking: geolocation and notifications. Refused: a window opened by a script, a
 download started by a script (no dialog, nothing written), a local file or an unknown scheme
-even when clicked. A clicked file to download (one the window cannot show, or an attachment
+even when clicked; a form posted to a new window (it would lose its method and data). A clicked file to download (one the window cannot show, or an attachment
 reached through a redirect) opens the desktop's save dialog in the program itself: Cancel
 writes nothing anywhere under the home folder, Save writes the served bytes to exactly the
 chosen path. A click on a link with target="_blank" opens in the same window, and back
@@ -132,6 +132,16 @@ def inside(exe, work):
         lines = app.lines()
         check(sum(line.startswith("url: ") for line in lines) == loads,
               f"a click on {what} loaded something: {lines[-3:]}")
+
+    loads = sum(line.startswith("url: ") for line in app.lines())
+    click_link(7)
+    check(app.wait_for_lines(lambda lines: any(
+        "Not opened" in l and "/posted.html" in l for l in lines), timeout=10),
+        "a form posted to a new window was not refused with a line")
+    time.sleep(1)
+    check(not requested(work, "/posted.html"), "a form posted to a new window reached the server")
+    check(sum(line.startswith("url: ") for line in app.lines()) == loads,
+          "a form posted to a new window loaded something")
 
     def written_since():
         return {path for path in files_under(home) if not_ours(path)} - written_before

@@ -9,6 +9,8 @@
 - The page process killed after the load: six lines, the crash page, and the bar's Reload brings
   the page back on the first press.
 - Closing a window whose page is stuck leaves no page process after a second.
+- A page that keeps showing alert(): its window closes at the user's close (WM_DELETE_WINDOW)
+  while a dialog shows, and "on close" is logged within 2 s.
 - A page whose process dies on every load is loaded again at most twice (only a page that
   crashed before it showed is loaded again by itself).
 
@@ -31,6 +33,7 @@ from title_bar_checks import bar_button, click, has_label  # noqa: E402
 FIXTURE = os.path.join(ws.HERE, "fixtures", "unresponsive")
 PROBE_BOUND = 15
 CLOSE_BOUND = 1.0
+DIALOG_CLOSE_BOUND = 2.0
 # Polling and the window manager's round trip, on a loaded machine.
 SLACK = 0.5
 
@@ -250,6 +253,27 @@ def alerting_page(exe, work, site, connection):
     app.quit(connection)
 
 
+def closed_over_alerts(exe, work, site, connection):
+    import pyatspi
+    set_mode(site, "alerts")
+    app, _ = start(exe, work, "closed-over-alerts")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    shown = ws.gui_harness.wait_for(lambda: pyatspi.utils.findAllDescendants(
+        accessible, lambda node: node.getRoleName() == "label" and node.name == "again 1"))
+    check(bool(shown), "the page's first alert is not shown")
+    window = web_view_window(connection, app)
+    check(window is not None, "no web-view window to close")
+    if window is not None:
+        closed = time.monotonic()
+        ws.gui_harness.close_window(connection, window)
+        logged = app.wait_for_lines(lambda lines: "on close" in lines, timeout=10)
+        took = time.monotonic() - closed
+        print(f"'on close' {took:.2f} s after the close over an alert", flush=True)
+        check(logged and took <= DIALOG_CLOSE_BOUND + SLACK,
+              f"the window over an alert loop was not closed within {DIALOG_CLOSE_BOUND} s")
+    app.quit(connection)
+
+
 def crashing_page(exe, work, site, connection):
     set_mode(site, "loading")
     app, _ = start(exe, work, "crashing")
@@ -274,7 +298,8 @@ def inside(exe, work):
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     site = os.path.join(work, "site")
-    for scenario in (busy_page, stuck_page, killed_page, alerting_page, crashing_page):
+    for scenario in (busy_page, stuck_page, killed_page, alerting_page, closed_over_alerts,
+                     crashing_page):
         print(f"== {scenario.__name__}", flush=True)
         open(os.path.join(work, "access.log"), "w").close()
         scenario(exe, work, site, connection)

@@ -7,6 +7,7 @@
 
 #include "platform/async/future.hpp"
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/gtk/signal_connection.hpp"
 
 namespace tallowmere {
 

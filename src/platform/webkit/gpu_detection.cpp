@@ -8,12 +8,17 @@
 namespace tallowmere {
 
 GpuFound detectGpu() {
+  return detectGpuAt("/dev/dri/renderD*");
+}
+
+GpuFound detectGpuAt(const char* renderNodes) {
   glob_t nodes{};
   GpuFound found = GpuFound::No;
-  if (glob("/dev/dri/renderD*", GLOB_NOSORT, nullptr, &nodes) == 0) {
+  if (glob(renderNodes, GLOB_NOSORT, nullptr, &nodes) == 0) {
     for (size_t i = 0; i < nodes.gl_pathc && found == GpuFound::No; ++i) {
-      // A node this user may not open is no GPU for the engine either.
-      if (UniqueFd(open(nodes.gl_pathv[i], O_RDWR | O_CLOEXEC | O_NOCTTY)).valid()) {
+      // A node this user may not open is no GPU for the engine either. Opened for writing, a
+      // node would power up a discrete GPU that sleeps.
+      if (UniqueFd(open(nodes.gl_pathv[i], O_RDONLY | O_CLOEXEC | O_NOCTTY)).valid()) {
         found = GpuFound::Yes;
       }
     }

@@ -4,11 +4,16 @@
 #include <array>
 #include <cctype>
 
+#include "platform/gtk/g_text.hpp"
+
 namespace tallowmere {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kWebSchemes = {"https", "http", "about"};
+constexpr std::array<std::string_view, 2> kWebSchemes = {"https", "http"};
+// The window shows web pages only: of the engine's own pages, the empty one, and the one a
+// frame's inline document gets (never a page at top level).
+constexpr std::array<std::string_view, 2> kEmptyPages = {"blank", "srcdoc"};
 // Schemes a desktop application answers for; never a local file or code of the page.
 constexpr std::array<std::string_view, 11> kDesktopSchemes = {
     "mailto", "tel", "sms", "geo", "magnet", "irc", "ircs", "xmpp", "sip", "webcal", "news"};
@@ -22,27 +27,26 @@ char lower(char c) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+bool isEmptyPage(std::string_view uri) {
+  GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return false;
+  const GText page(g_ascii_strdown(g_uri_get_path(parsed), -1));
+  g_uri_unref(parsed);
+  return oneOf(kEmptyPages, page.get());
+}
+
 }  // namespace
 
 std::string uriScheme(std::string_view uri) {
-  const std::size_t colon = uri.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  std::string scheme;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = uri[i];
-    const bool allowed = std::isalpha(static_cast<unsigned char>(c)) ||
-                         (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' ||
-                                    c == '-' || c == '.'));
-    if (!allowed) return {};
-    scheme += lower(c);
-  }
-  return scheme;
+  const char* scheme = g_uri_peek_scheme(std::string(uri).c_str());
+  return scheme ? scheme : "";
 }
 
 NavigationVerdict decideNavigation(std::string_view uri, UserGesture gesture,
                                    DesktopHandler desktop) {
   const std::string scheme = uriScheme(uri);
   if (oneOf(kWebSchemes, scheme)) return NavigationVerdict::Load;
+  if (scheme == "about" && isEmptyPage(uri)) return NavigationVerdict::Load;
   if (oneOf(kDesktopSchemes, scheme) && gesture == UserGesture::Yes &&
       desktop == DesktopHandler::Available) {
     return NavigationVerdict::HandToDesktop;
@@ -74,12 +78,17 @@ void UserNavigations::navigated(std::string uri, UserGesture gesture, Navigation
       gesture = UserGesture::Yes;
     }
   }
-  if (kind == NavigationKind::New) {
-    underWay_ = gesture;
-  } else if (underWay_ == UserGesture::Yes) {
-    gesture = UserGesture::Yes;
-  }
+  // The redirect's own request may have told its origin first.
+  if (kind == NavigationKind::Redirect && gesture == UserGesture::No && known(uri)) return;
   remember(std::move(uri), gesture);
+}
+
+void UserNavigations::redirected(std::string_view from, std::string to) {
+  remember(std::move(to), gestureFor(from));
+}
+
+bool UserNavigations::known(std::string_view uri) const {
+  return std::ranges::any_of(recent_, [&](const Navigation& known) { return known.uri == uri; });
 }
 
 void UserNavigations::remember(std::string uri, UserGesture gesture) {

@@ -1,9 +1,9 @@
 #include "platform/webkit/page_answer_watch.hpp"
 
-#include <optional>
+#include <cstdint>
 #include <utility>
 
-#include "platform/gtk/gobject_ref.hpp"
+#include "platform/webkit/web_view_window.hpp"
 
 namespace tallowmere {
 
@@ -11,95 +11,83 @@ namespace {
 
 constexpr std::chrono::seconds kQuestionInterval(1);
 
-}  // namespace
-
-// What an answer that comes after the watch has gone may still touch.
-struct PageAnswerWatch::State {
-  WebKitWebView* view = nullptr;
-  GObjectRef<GCancellable> cancellable;
-  std::optional<Clock::time_point> askedAt;
-  bool silenceReported = false;
-  std::function<void()> onSilence;
-  std::function<void()> onAnswer;
-  std::function<void(PageAnswer)> waiter;
-};
-
-PageAnswerWatch::PageAnswerWatch(WebKitWebView* view, std::function<void()> onSilence)
-    : state_(std::make_shared<State>()) {
-  state_->view = view;
-  state_->cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
-  state_->onSilence = std::move(onSilence);
-  state_->onAnswer = [this] {
-    silenceCheck_.reset();
-    deadline_.reset();
-    scheduleNextQuestion();
-  };
-  scheduleNextQuestion();
+gpointer asData(WindowId id) {
+  return reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(id));
 }
 
+WindowId idOf(gpointer data) {
+  return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(data));
+}
+
+}  // namespace
+
+PageAnswerWatch::PageAnswerWatch(WindowId window, WebKitWebView* view,
+                                 std::function<void()> onSilence, std::function<bool()> keepAsking)
+    : window_(window),
+      view_(view),
+      onSilence_(std::move(onSilence)),
+      keepAsking_(std::move(keepAsking)) {}
+
 PageAnswerWatch::~PageAnswerWatch() {
-  state_->onSilence = nullptr;
-  state_->onAnswer = nullptr;
-  state_->waiter = nullptr;
-  g_cancellable_cancel(state_->cancellable.get());
+  g_cancellable_cancel(cancellable_.get());
 }
 
 PageAnswerWatch::Clock::duration PageAnswerWatch::silentFor() const {
-  if (!state_->askedAt) return Clock::duration::zero();
-  return Clock::now() - *state_->askedAt;
+  if (!askedAt_) return Clock::duration::zero();
+  return Clock::now() - *askedAt_;
 }
 
 void PageAnswerWatch::askWithin(std::chrono::milliseconds wait,
                                 std::function<void(PageAnswer)> then) {
-  state_->waiter = std::move(then);
+  waiter_ = std::move(then);
   deadline_ = SourceGuard(callLater(wait, [this] {
     deadline_.forget();
-    if (auto waiter = std::exchange(state_->waiter, nullptr)) waiter(PageAnswer::NoAnswer);
+    if (auto waiter = std::exchange(waiter_, nullptr)) waiter(PageAnswer::NoAnswer);
   }));
   ask();
 }
 
-void PageAnswerWatch::scheduleNextQuestion() {
-  nextQuestion_ = SourceGuard(callLater(kQuestionInterval, [this] {
-    nextQuestion_.forget();
-    ask();
-  }));
-}
-
 void PageAnswerWatch::ask() {
-  if (state_->askedAt) return;
+  if (askedAt_) return;
   nextQuestion_.reset();
-  state_->askedAt = Clock::now();
+  askedAt_ = Clock::now();
   silenceCheck_ = SourceGuard(
       callLater(std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerThreshold),
                 [this] { checkSilence(); }));
-
-  using Answer = std::weak_ptr<State>;
-  auto answer = std::make_unique<Answer>(state_);
   // Any question the page process handles on its main thread serves; this one changes nothing.
   webkit_web_view_can_execute_editing_command(
-      state_->view, WEBKIT_EDITING_COMMAND_COPY, state_->cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+      view_, WEBKIT_EDITING_COMMAND_COPY, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer window) {
         GErrorOwner error;
         // A failure is an answer too: the page process went away, which the window hears of.
         webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
                                                            &error.error);
-        std::shared_ptr<State> state = answer->lock();
-        if (!state || !state->onAnswer) return;
-        state->askedAt.reset();
-        state->silenceReported = false;
-        state->onAnswer();
-        if (auto waiter = std::exchange(state->waiter, nullptr)) waiter(PageAnswer::Answered);
+        if (WebViewWindow* found = WebViewWindow::find(idOf(window))) found->pageAnswered();
       },
-      answer.release());
+      asData(window_));
+}
+
+void PageAnswerWatch::answered() {
+  if (!askedAt_) return;
+  askedAt_.reset();
+  answeredAt_ = Clock::now();
+  silenceReported_ = false;
+  silenceCheck_.reset();
+  deadline_.reset();
+  if (keepAsking_()) {
+    nextQuestion_ = SourceGuard(callLater(kQuestionInterval, [this] {
+      nextQuestion_.forget();
+      ask();
+    }));
+  }
+  if (auto waiter = std::exchange(waiter_, nullptr)) waiter(PageAnswer::Answered);
 }
 
 void PageAnswerWatch::checkSilence() {
   silenceCheck_.forget();
-  if (!stoppedAnswering() || state_->silenceReported) return;
-  state_->silenceReported = true;
-  if (state_->onSilence) state_->onSilence();
+  if (!stoppedAnswering() || silenceReported_) return;
+  silenceReported_ = true;
+  onSilence_();
 }
 
 }  // namespace tallowmere

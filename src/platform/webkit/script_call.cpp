@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/gtk/g_text.hpp"
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/webkit/script_value.hpp"
 
@@ -77,11 +78,6 @@ constexpr const char* kSameJson = R"JS((function (text, value) {
   });
   return sorted(JSON.parse(text)) === sorted(value);
 }))JS";
-
-struct GFreeDeleter {
-  void operator()(char* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<char, GFreeDeleter>;
 
 GObjectRef<JSCValue> property(JSCValue* object, const char* name) {
   return GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));

@@ -70,12 +70,12 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
   const std::string heading = leaving        ? "Leave this page?"
                               : host.empty() ? "This page says"
                                              : host + " says";
+  // Not modal: a modal dialog's grab would hold back the close of its window, and a page that
+  // shows dialog after dialog would keep its window open. The page waits on the dialog anyway.
   open->dialog = std::make_unique<Gtk::MessageDialog>(
       parent_, heading, false, leaving ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_INFO,
-      Gtk::BUTTONS_NONE, true);
+      Gtk::BUTTONS_NONE, false);
   Gtk::MessageDialog& dialog = *open->dialog;
-  // Modal within its window's group: the program's other windows stay usable.
-  parent_.get_group()->add_window(dialog);
   const char* message = webkit_script_dialog_get_message(request);
   dialog.set_secondary_text(
       leaving ? "Changes you made may not be saved." : (message ? message : ""), false);
@@ -111,6 +111,13 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
   open_ = std::move(open);
 }
 
+void ScriptDialogs::dismissAll() {
+  blocked_ = Blocked::Yes;
+  if (!open_) return;
+  answerDismissed(open_->request.get());
+  finish();
+}
+
 void ScriptDialogs::answer(int response) {
   if (!open_) return;
   WebKitScriptDialog* request = open_->request.get();
@@ -127,6 +134,10 @@ void ScriptDialogs::answer(int response) {
       break;
   }
   if (open_->stopMore && open_->stopMore->get_active()) blocked_ = Blocked::Yes;
+  finish();
+}
+
+void ScriptDialogs::finish() {
   open_->dialog->hide();
   // The page hears its answer now; the dialog itself goes on the next turn.
   open_->request.reset();

@@ -24,12 +24,16 @@ class ScriptDialogs {
   // Takes the engine's request; the answer goes back when the user gives it.
   void show(WebKitScriptDialog* dialog, const std::string& host);
   bool showing() const { return open_ != nullptr; }
+  // The window is closing: a dialog still open is dismissed, and the page shows no more.
+  void dismissAll();
   // Another page: it may show dialogs again, and its count starts afresh.
   void newPage();
 
  private:
   struct Open;
   void answer(int response);
+  // The page hears the answer set; the dialog goes.
+  void finish();
 
   Gtk::Window& parent_;
   int shownOnPage_ = 0;

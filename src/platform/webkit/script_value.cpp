@@ -5,16 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/gtk/g_text.hpp"
+
 namespace tallowmere {
-
-namespace {
-
-struct GFreeDeleter {
-  void operator()(char* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<char, GFreeDeleter>;
-
-}  // namespace
 
 std::optional<std::string> describeScriptValue(JSCValue* value) {
   if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) return std::nullopt;

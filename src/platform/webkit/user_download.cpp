@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/g_text.hpp"
 #include "platform/webkit/download_file_name.hpp"
 
 namespace tallowmere {
@@ -72,9 +73,9 @@ void UserDownload::askWhere(const char* suggestedName) {
 
 void UserDownload::answered(gint response) {
   if (state_ != State::AskingWhere) return;
-  gchar* path = response == GTK_RESPONSE_ACCEPT
-                    ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_.get()))
-                    : nullptr;
+  const GText path(response == GTK_RESPONSE_ACCEPT
+                       ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_.get()))
+                       : nullptr);
   closeDialog();
   if (path == nullptr) {
     // Cancelled: nothing is written anywhere.
@@ -85,8 +86,7 @@ void UserDownload::answered(gint response) {
   state_ = State::Saving;
   // The dialog has asked before replacing a file.
   webkit_download_set_allow_overwrite(download_.get(), TRUE);
-  webkit_download_set_destination(download_.get(), path);
-  g_free(path);
+  webkit_download_set_destination(download_.get(), path.get());
 }
 
 void UserDownload::closeDialog() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/gtk/signal_connection.hpp"
 
 namespace tallowmere {
 

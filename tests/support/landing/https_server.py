@@ -6,7 +6,8 @@ Usage: https_server.py --root DOCROOT --work DIR --address ADDR --port PORT --ho
 
 Serves DOCROOT on ADDR:PORT with WORK/tls/server.{crt,key}, and with
 WORK/tls/untrusted.{crt,key} when the client asks for untrusted.example (SNI). Beside the
-files: /redirect answers 302 to /redirected.css (or to the path in ?to=/...),
+files: /redirect answers 302 to /redirected.css (or to the path in ?to=/...; after the
+seconds in &after=, at most 60),
 /attachment/<name> serves the file <name> marked as an attachment, and /slow/<seconds>/<name>
 answers a small page after that many seconds (at most 60). Every response carries "Cache-Control: no-store",
 so a reload is seen here. WORK/access.log gets one line per request:
@@ -87,7 +88,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         parts = urllib.parse.urlsplit(self.path)
         path = parts.path
         if path == "/redirect":
-            to = urllib.parse.parse_qs(parts.query).get("to", ["/redirected.css"])[0]
+            query = urllib.parse.parse_qs(parts.query)
+            to = query.get("to", ["/redirected.css"])[0]
+            try:
+                time.sleep(min(max(float(query.get("after", ["0"])[0]), 0.0), SLOW_LIMIT_SECONDS))
+            except ValueError:
+                pass
             if not to.startswith("/") or to.startswith("//"):
                 to = "/redirected.css"  # on this site only
             self._answer(302, b"", "text/html", [("Location", to)])

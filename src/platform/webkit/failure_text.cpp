@@ -1,33 +1,13 @@
-#include "platform/webkit/failure_page.hpp"
+#include "platform/webkit/failure_text.hpp"
+
+#include "platform/gtk/g_text.hpp"
 
 namespace tallowmere {
 
 namespace {
 
 std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return GText(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()))).get();
 }
 
 struct Wording {

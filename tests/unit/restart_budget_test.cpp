@@ -1,4 +1,4 @@
-#include "titlebar/restart_budget.hpp"
+#include "platform/restart_budget.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,50 @@
+#include "platform/webkit/failure_pages.hpp"
+
+#include <gio/gio.h>
+
+namespace tallowmere {
+
+std::string hostOf(const char* address) {
+  std::string host;
+  if (address == nullptr) return host;
+  if (GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr)) {
+    if (const char* name = g_uri_get_host(uri)) host = name;
+    g_uri_unref(uri);
+  }
+  return host;
+}
+
+void FailurePages::show(LoadFailure failure, const char* failingUri, const std::string& detail) {
+  const std::string failing = failingUri ? failingUri : "about:blank";
+  const std::string host = hostOf(failing.c_str());
+  // On the next turn: a page loaded from inside the engine's failure report may be cancelled
+  // when the failed load finishes.
+  load_ = SourceGuard(callLater(
+      std::chrono::milliseconds(0), [this, failing, page = failurePage(failure, host, detail)] {
+        load_.forget();
+        state_ = State::Starting;
+        webkit_web_view_load_alternate_html(view_, page.c_str(), failing.c_str(), nullptr);
+      }));
+}
+
+bool FailurePages::loadFailed(const char* failingUri, const GError* error) {
+  // Stopped by the user, or by our own refusal: nothing went wrong.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return false;
+  }
+  const LoadFailure failure = error && error->domain == WEBKIT_NETWORK_ERROR
+                                  ? LoadFailure::Unreachable
+                                  : LoadFailure::Other;
+  show(failure, failingUri, error ? error->message : std::string());
+  return true;
+}
+
+void FailurePages::loadStarted() {
+  // The load that failed still finishes after ours has begun; any later start is the user's.
+  state_ = state_ == State::Starting ? State::Shown : State::None;
+}
+
+}  // namespace tallowmere

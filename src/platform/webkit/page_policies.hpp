@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtkmm/window.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/gtk/main_loop.hpp"
+#include "platform/webkit/navigation_policy.hpp"
+#include "platform/webkit/user_download.hpp"
+
+namespace tallowmere {
+
+class FailurePages;
+
+// What a page may do in its window: where it may navigate, what becomes of a new window, what
+// it may save, which permissions it gets (none), and what the user sees of a site whose
+// certificate is not trusted. The verdicts themselves are plain functions (navigation_policy).
+class PagePolicies {
+ public:
+  PagePolicies(WebKitWebView* view, Gtk::Window& window, FailurePages& failurePages)
+      : view_(view), window_(window), failurePages_(failurePages) {}
+  PagePolicies(const PagePolicies&) = delete;
+  PagePolicies& operator=(const PagePolicies&) = delete;
+
+  // The engine's decide-policy.
+  void decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void permissionRequested(WebKitPermissionRequest* request);
+  void permissionQueried(WebKitPermissionStateQuery* query);
+  void untrustedCertificate(const char* failingUri);
+  // A request of the page was redirected from one address to another.
+  void redirected(const char* from, const char* to);
+  // A download of this window's page: saved where the user says, if the user's click asked
+  // for it; otherwise cancelled.
+  void takeDownload(WebKitDownload* download, bool windowClosing);
+  // Cancelled, and their dialogs go.
+  void dropDownloads() { downloads_.clear(); }
+
+ private:
+  void decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void decideResponse(WebKitResponsePolicyDecision* decision);
+  void handToDesktop(const char* uri);
+  void openHere(const char* uri);
+  void dropFinishedDownloadsLater();
+
+  WebKitWebView* view_;
+  Gtk::Window& window_;
+  FailurePages& failurePages_;
+  UserNavigations userNavigations_;
+  std::vector<std::unique_ptr<UserDownload>> downloads_;
+  SourceGuard dropDownloads_;
+  SourceGuard openHere_;
+};
+
+}  // namespace tallowmere
