@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
   Gtk::Box noTitle;
   topBar.set_custom_title(noTitle);
   Gtk::Image openIcon;
-  openIcon.set(
-      Gio::ThemedIcon::create(std::vector<Glib::ustring>{"web-browser-symbolic", "web-browser"}),
-      Gtk::ICON_SIZE_BUTTON);
+  const Glib::RefPtr<const Gio::Icon> icon =
+      Gio::ThemedIcon::create(std::vector<Glib::ustring>{"web-browser-symbolic", "web-browser"});
+  openIcon.set(icon, Gtk::ICON_SIZE_BUTTON);
   Gtk::Button openIconButton;
   openIconButton.set_image(openIcon);
   openIconButton.set_sensitive(false);
