@@ -63,7 +63,7 @@ def control_field(deb, field):
 
 def check_debug_symbols(main_root, debug_root):
     binaries = list(elf_files(main_root))
-    check(len(binaries) >= 4, "the package holds the executable and its three modules: %s"
+    check(len(binaries) == 2, "the package holds the executable and its engine module: %s"
           % sorted(os.path.relpath(path, main_root) for path in binaries))
     for path in binaries:
         name = os.path.relpath(path, main_root)

@@ -6,7 +6,10 @@ A window opened on what a hover got ready logs the same "url:" lines, user agent
 "on close" as one opened cold, and is served by the page process the hover started. "Clear all"
 with a warm context: the next press logs as a cold one and its page finds no earlier data. A
 hover with no press leaves no data folder behind where none was, and 10 s after the pointer or
-the focus left, no page process (nor network process) of the warm-up remains.
+the focus left, no page process (nor network process) of the warm-up remains. "Clear all" in a
+start whose only engine is a warm-up clears it too: nothing of it writes into the folder
+afterwards, and the next press finds no earlier data. "Clear all" while the engine is still
+being loaded for a hover: once the load is done, a later hover warms up again.
 
 Usage: test_warm_up.py <tallowmere executable> <work folder>
 """
@@ -24,6 +27,9 @@ import title_bar_checks  # noqa: E402
 
 # How long the warm-up may outlive the pointer or focus leaving the controls.
 RELEASE_LIMIT = 10
+DATA_FOLDER = "Tallowmere WebView Data"
+# Long enough for an engine process that outlived the clear to write into the folder again.
+AFTER_CLEAR_SECONDS = 3
 
 
 def network_processes():
@@ -204,7 +210,60 @@ def inside(exe, work):
     check(not network_processes(),
           f"the warm-up's network process lives on {RELEASE_LIMIT} s after the focus left")
     second.quit(connection)
+
+    only_warm_up_then_clear(exe, work, connection, documents)
+    clear_while_loading(exe, work, connection, documents)
     ws.finish()
+
+
+def cleared(app, name):
+    app.press("Clear all")
+    check(app.wait_for_lines(lambda lines: "Clear complete" in lines, timeout=30),
+          f"{name}: no 'Clear complete'")
+
+
+def only_warm_up_then_clear(exe, work, connection, documents):
+    """The warm-up's context is the only engine of this start: the clear clears it before the
+    folder goes, and nothing of it writes there afterwards."""
+    data = os.path.join(documents, DATA_FOLDER)
+    check(os.path.isdir(data), "no data folder left by the earlier windows")
+    app = ws.App(exe, work, "warm_only")
+    icon, body = open_buttons(app)
+    warm_pages = hover_pages(body, "'Open WebView' in a new start")
+    cleared(app, "warm only")
+    check(ws.wait_until_gone(warm_pages), "warm only: the warm page process outlived the clear")
+    time.sleep(AFTER_CLEAR_SECONDS)
+    check(not os.path.exists(data),
+          "warm only: the warmed-up engine wrote into the folder after the clear: "
+          + repr(os.listdir(data) if os.path.isdir(data) else data))
+    after = window_run(app, work, click)
+    check(after[0] == "storage=none&cookie=none",
+          "warm only: the press after the clear found earlier data: " + after[0])
+    leave()
+    app.quit(connection)
+    check(app.process.returncode == 0, f"warm only: exit status {app.process.returncode}")
+
+
+def clear_while_loading(exe, work, connection, documents):
+    """A clear while the engine is still being loaded for a hover drops that warm-up; once the
+    load is done, a hover warms up again."""
+    data = os.path.join(documents, DATA_FOLDER)
+    check(os.path.isdir(data), "no data folder left by the earlier window")
+    app = ws.App(exe, work, "clear_while_loading")
+    icon, body = open_buttons(app)
+    move_pointer(*centre(body))
+    # At once: the engine takes some hundred ms to load.
+    cleared(app, "clear while loading")
+    time.sleep(AFTER_CLEAR_SECONDS)
+    check(not os.path.exists(data), "clear while loading: a warm-up brought the folder back")
+    check(not ws.web_processes(), "clear while loading: a page process was got ready anyway")
+    os.makedirs(data)
+    leave()
+    hover_pages(body, "'Open WebView' after a clear during the engine's load")
+    leave()
+    app.quit(connection)
+    check(app.process.returncode == 0,
+          f"clear while loading: exit status {app.process.returncode}")
 
 
 if __name__ == "__main__":

@@ -49,17 +49,18 @@ EngineFactory checkedFactory(GModule* module, const std::string& path) {
   return reinterpret_cast<EngineFactory>(factory);
 }
 
-void answerOnMainLoop(GObject*, GAsyncResult* result, gpointer) {
-  auto* load = static_cast<ModuleLoad*>(g_task_get_task_data(G_TASK(result)));
-  if (load->module == nullptr) {
-    load->promise.setError(std::make_exception_ptr(std::runtime_error(load->error)));
-    return;
-  }
+EngineFactory factoryOf(GModule* module, const std::string& error, const std::string& path) {
+  if (module == nullptr) throw std::runtime_error(error);
   // Resident from here on, whatever the check says: a module whose initialisers ran may have
   // registered types.
-  g_module_make_resident(load->module);
+  g_module_make_resident(module);
+  return checkedFactory(module, path);
+}
+
+void answerOnMainLoop(GObject*, GAsyncResult* result, gpointer) {
+  auto* load = static_cast<ModuleLoad*>(g_task_get_task_data(G_TASK(result)));
   try {
-    load->promise.setValue(checkedFactory(load->module, load->path));
+    load->promise.setValue(factoryOf(load->module, load->error, load->path));
   } catch (...) {
     load->promise.setError(std::current_exception());
   }
@@ -94,6 +95,11 @@ EngineModuleFile findEngineModule() {
                candidates[0].parent_path().string() + " nor " +
                candidates[1].parent_path().string();
   return file;
+}
+
+EngineFactory loadEngineModuleNow(const std::string& path) {
+  GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
+  return factoryOf(module, module == nullptr ? g_module_error() : "", path);
 }
 
 Future<EngineFactory> loadEngineModule(std::string path) {

@@ -28,4 +28,9 @@ using EngineFactory = WebViewFacility* (*)();
 // stays loaded for the life of the process: the toolkit's types it registers cannot go.
 Future<EngineFactory> loadEngineModule(std::string path);
 
+// The same load, on the calling thread, for a press: the window then opens in this turn of the
+// loop, as the press's window must be known before the next press. A load of the module under
+// way on a worker is waited for, and its result shared.
+EngineFactory loadEngineModuleNow(const std::string& path);
+
 }  // namespace tallowmere

@@ -38,12 +38,10 @@ class WebViewLoader final : public WebViewFacility {
   }
 
   Future<WebViewHandle> create(WebViewWindowRequest request) override {
-    if (engine_) return engine_->create(std::move(request));
     // A press takes over from a warm-up still waiting for the engine.
     preparing_.reset();
-    auto [future, promise] = makePromise<WebViewHandle>();
-    tasks_.spawn(createOnceLoaded(std::move(request), std::move(promise)));
-    return std::move(future);
+    if (WebViewFacility* engine = loadedNow()) return engine->create(std::move(request));
+    return fail<WebViewHandle>();
   }
   void prepare(std::string dataFolder) override {
     if (engine_) {
@@ -53,7 +51,10 @@ class WebViewLoader final : public WebViewFacility {
     if (usable_ != true || load_ == Load::Failed) return;
     // Goes on once the engine is loaded, unless let go or pressed first.
     preparing_ = std::move(dataFolder);
-    startLoading();
+    if (load_ == Load::NotStarted) {
+      load_ = Load::Running;
+      tasks_.spawn(loadInBackground());
+    }
   }
   // Windows and prepared views exist only once the engine is loaded.
   void release() override {
@@ -100,52 +101,41 @@ class WebViewLoader final : public WebViewFacility {
     return failedFuture<T>("Web views are not available");
   }
 
-  Task<void> createOnceLoaded(WebViewWindowRequest request, Promise<WebViewHandle> promise) {
-    try {
-      co_await engineLoaded();
-      promise.setValue(co_await engine_->create(std::move(request)));
-    } catch (...) {
-      promise.setError(std::current_exception());
-    }
-  }
-
-  // Completes once the engine is loaded; every caller waits for the same, single load.
-  Future<void> engineLoaded() {
-    if (load_ == Load::Done) return Future<void>::ready();
-    if (load_ == Load::Failed || usable_ != true) return fail<void>();
-    auto [future, promise] = makePromise<void>();
-    loadWaiters_.push_back(std::move(promise));
-    startLoading();
-    return std::move(future);
-  }
-
-  void startLoading() {
-    if (load_ != Load::NotStarted) return;
-    load_ = Load::Running;
-    tasks_.spawn(loadEngine());
-  }
-
-  Task<void> loadEngine() {
-    try {
-      const EngineFactory makeFacility = co_await loadEngineModule(modulePath_);
-      engine_.reset(makeFacility());
-      if (!engine_) throw std::runtime_error(modulePath_ + " made no web-view facility");
-      load_ = Load::Done;
-    } catch (const std::exception& error) {
-      load_ = Load::Failed;
-      reportUnavailable(error.what());
-    }
-    if (engine_) {
-      if (auto folder = std::exchange(preparing_, std::nullopt))
-        engine_->prepare(std::move(*folder));
-    }
-    for (auto& waiter : std::exchange(loadWaiters_, {})) {
-      if (engine_) {
-        waiter.setValue();
-      } else {
-        waiter.setError(std::make_exception_ptr(std::runtime_error("Web views are not available")));
+  // The engine, loaded on this thread if no warm-up has loaded it yet; once only.
+  WebViewFacility* loadedNow() {
+    if (!engine_ && usable_ == true && load_ != Load::Failed) {
+      try {
+        adopt(loadEngineModuleNow(modulePath_));
+      } catch (const std::exception& error) {
+        failed(error.what());
       }
     }
+    return engine_.get();
+  }
+
+  Task<void> loadInBackground() {
+    try {
+      const EngineFactory makeFacility = co_await loadEngineModule(modulePath_);
+      // A press may have loaded it meanwhile.
+      if (engine_) co_return;
+      adopt(makeFacility);
+    } catch (const std::exception& error) {
+      if (load_ != Load::Done) failed(error.what());
+      co_return;
+    }
+    if (auto folder = std::exchange(preparing_, std::nullopt)) engine_->prepare(std::move(*folder));
+  }
+
+  void adopt(EngineFactory makeFacility) {
+    engine_.reset(makeFacility());
+    if (!engine_) throw std::runtime_error(modulePath_ + " made no web-view facility");
+    load_ = Load::Done;
+  }
+
+  void failed(const std::string& reason) {
+    load_ = Load::Failed;
+    preparing_.reset();
+    reportUnavailable(reason);
   }
 
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
@@ -234,7 +224,6 @@ class WebViewLoader final : public WebViewFacility {
   std::optional<bool> usable_;
   std::string modulePath_;
   enum class Load { NotStarted, Running, Done, Failed } load_ = Load::NotStarted;
-  std::vector<Promise<void>> loadWaiters_;
   std::unique_ptr<WebViewFacility> engine_;
   std::vector<Promise<std::optional<bool>>> waiters_;
   std::optional<SourceGuard> checkSource_;
