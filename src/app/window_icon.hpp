@@ -11,7 +11,7 @@ namespace tallowmere {
 
 // Gives the program's windows their icon from the icon theme on a quiet turn after the main
 // window's first drawing, not before it is shown: where it is installed, the icon is an SVG
-// whose first rendering made the start about 15 ms slower. Windows opened later take it as
+// whose first rendering made the start measurably slower. Windows opened later take it as
 // theirs. Without the icon installed the windows simply have none.
 class WindowIconOnceDrawn {
  public:
