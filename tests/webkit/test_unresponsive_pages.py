@@ -10,7 +10,9 @@
   the page back on the first press.
 - Closing a window whose page is stuck leaves no page process after a second.
 - A page that keeps showing alert(): its window closes at the user's close (WM_DELETE_WINDOW)
-  while a dialog shows, and "on close" is logged within 2 s.
+  while a dialog shows, and "on close" is logged within 2 s. With another such window open,
+  closing the main window ends the program with status 0 within 10 s, "on close" logged for
+  it, and no process of the program left.
 - A page whose process dies on every load is loaded again at most twice (only a page that
   crashed before it showed is loaded again by itself).
 
@@ -34,6 +36,8 @@ FIXTURE = os.path.join(ws.HERE, "fixtures", "unresponsive")
 PROBE_BOUND = 15
 CLOSE_BOUND = 1.0
 DIALOG_CLOSE_BOUND = 2.0
+# From the main window's close to the program's end, at the most.
+QUIT_BOUND = 10.0
 # Polling and the window manager's round trip, on a loaded machine.
 SLACK = 0.5
 
@@ -253,6 +257,17 @@ def alerting_page(exe, work, site, connection):
     app.quit(connection)
 
 
+def program_tree(root):
+    """The program's process and all its descendants."""
+    tree, todo = set(), [root]
+    pids = list(ws.processes())
+    while todo:
+        pid = todo.pop()
+        tree.add(pid)
+        todo.extend(child for child in pids if ws.parent_of(child) == pid and child not in tree)
+    return tree
+
+
 def closed_over_alerts(exe, work, site, connection):
     import pyatspi
     set_mode(site, "alerts")
@@ -271,7 +286,23 @@ def closed_over_alerts(exe, work, site, connection):
         print(f"'on close' {took:.2f} s after the close over an alert", flush=True)
         check(logged and took <= DIALOG_CLOSE_BOUND + SLACK,
               f"the window over an alert loop was not closed within {DIALOG_CLOSE_BOUND} s")
+    # Another window over the alert loop, left open: closing the main window ends the program,
+    # "on close" logged for it, within the quit's bound, and nothing of ours stays behind.
+    app.press("Open WebView")
+    check(ws.gui_harness.wait_for(lambda: pyatspi.utils.findAllDescendants(
+        accessible, lambda node: node.getRoleName() == "label" and node.name == "again 1")),
+        "the second window's alert is not shown")
+    ours = program_tree(app.process.pid)
+    quitting = time.monotonic()
     app.quit(connection)
+    took = time.monotonic() - quitting
+    print(f"the program ended {took:.2f} s after its main window closed over an alert", flush=True)
+    check(app.process.returncode == 0 and took <= QUIT_BOUND + SLACK,
+          f"status {app.process.returncode} {took:.2f} s after the main window's close")
+    check(app.lines().count("on close") == 2, f"'on close' {app.lines().count('on close')} times")
+    left = ws.gui_harness.wait_for(lambda: not (ours & set(ws.processes())), timeout=2)
+    check(left, "processes of the program outlived it: "
+          + repr({pid: path for pid, path in ws.processes().items() if pid in ours}))
 
 
 def crashing_page(exe, work, site, connection):
