@@ -18,6 +18,9 @@ BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state) {
     case GDK_KEY_r:
     case GDK_KEY_R:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Reload : BrowserKeyCommand::None;
+    case GDK_KEY_w:
+    case GDK_KEY_W:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Close : BrowserKeyCommand::None;
     case GDK_KEY_Escape:
       return modifiers == 0 ? BrowserKeyCommand::Stop : BrowserKeyCommand::None;
     default:

@@ -234,6 +234,10 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
       if (!webkit_web_view_is_loading(view_.get())) return false;
       stopLoading();
       return true;
+    case BrowserKeyCommand::Close:
+      // As the close button does: the delete event, and "on close" once.
+      requestClose();
+      return true;
     case BrowserKeyCommand::None:
       return false;
   }
