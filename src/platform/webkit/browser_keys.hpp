@@ -4,10 +4,20 @@
 
 namespace tallowmere {
 
-enum class BrowserKeyCommand { None, Back, Forward, Reload, Stop, Close };
+enum class BrowserKeyCommand {
+  None,
+  Back,
+  Forward,
+  Reload,
+  Stop,
+  Close,
+  ZoomIn,
+  ZoomOut,
+  ZoomReset
+};
 
 // The browser shortcuts of a web-view window: Alt+Left, Alt+Right, F5 or Ctrl+R, Escape,
-// Ctrl+W.
+// Ctrl+W, Ctrl+plus (or equal), Ctrl+minus, Ctrl+0.
 BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state);
 
 }  // namespace tallowmere

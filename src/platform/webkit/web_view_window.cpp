@@ -44,7 +44,8 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
       settings_(std::move(view.settings)),
-      view_(std::move(view.view)) {
+      view_(std::move(view.view)),
+      zoom_(view_.get(), request.dataFolder) {
   liveWindows().emplace(id_, this);
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   applyAcceleration(settings_.get(), acceleration);
@@ -178,6 +179,10 @@ void WebViewWindow::connectSignals() {
          windowOf(self).health_.somethingWaits();
          return FALSE;
        })},
+      {view, "scroll-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer self) -> gboolean {
+         return windowOf(self).onScroll(event);
+       })},
       // Ahead of the default handler, so the shortcuts win over the page.
       {window_.gobj(), "key-press-event",
        G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
@@ -238,10 +243,34 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
       // As the close button does: the delete event, and "on close" once.
       requestClose();
       return true;
+    case BrowserKeyCommand::ZoomIn:
+      zoom_.step(ZoomStep::In);
+      return true;
+    case BrowserKeyCommand::ZoomOut:
+      zoom_.step(ZoomStep::Out);
+      return true;
+    case BrowserKeyCommand::ZoomReset:
+      zoom_.step(ZoomStep::Reset);
+      return true;
     case BrowserKeyCommand::None:
       return false;
   }
   return false;
+}
+
+bool WebViewWindow::onScroll(GdkEventScroll* event) {
+  // Ctrl+scroll zooms, as in browsers; any other scroll is the page's.
+  if ((event->state & GDK_CONTROL_MASK) == 0) return false;
+  double dx = 0;
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP ||
+      (event->direction == GDK_SCROLL_SMOOTH &&
+       gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy) && dy < 0)) {
+    zoom_.step(ZoomStep::In);
+  } else if (event->direction == GDK_SCROLL_DOWN || dy > 0) {
+    zoom_.step(ZoomStep::Out);
+  }
+  return true;
 }
 
 void WebViewWindow::setApplicationName(const std::string& name) {
@@ -329,6 +358,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       dialogs_.newPage();
+      zoom_.pageCommitted();
       loadTitle_ = LoadTitle::Committed;
       break;
     case WEBKIT_LOAD_FINISHED:
