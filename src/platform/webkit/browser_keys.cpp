@@ -33,6 +33,9 @@ BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state) {
     case GDK_KEY_0:
     case GDK_KEY_KP_0:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::ZoomReset : BrowserKeyCommand::None;
+    case GDK_KEY_f:
+    case GDK_KEY_F:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Find : BrowserKeyCommand::None;
     case GDK_KEY_Escape:
       return modifiers == 0 ? BrowserKeyCommand::Stop : BrowserKeyCommand::None;
     default:

@@ -13,11 +13,13 @@ enum class BrowserKeyCommand {
   Close,
   ZoomIn,
   ZoomOut,
-  ZoomReset
+  ZoomReset,
+  Find
 };
 
 // The browser shortcuts of a web-view window: Alt+Left, Alt+Right, F5 or Ctrl+R, Escape,
-// Ctrl+W, Ctrl+plus (or equal), Ctrl+minus, Ctrl+0.
+// Ctrl+W, Ctrl+plus (or equal), Ctrl+minus, Ctrl+0,
+// Ctrl+F.
 BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state);
 
 }  // namespace tallowmere

@@ -60,6 +60,7 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
 
   band_.set_margin_top(request.titleBarTopPadding);
   content_.pack_start(band_, Gtk::PACK_SHRINK);
+  content_.pack_start(findBar_.widget(), Gtk::PACK_SHRINK);
   gtk_box_pack_start(content_.gobj(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
   window_.add(content_);
   titleBar_ = std::make_unique<TitleBarHost>(band_, request.titleBarHeight, *this);
@@ -138,6 +139,11 @@ void WebViewWindow::connectSignals() {
       {view, "notify::is-web-process-responsive",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
          windowOf(self).health_.responsiveChanged();
+       })},
+      // Find in page.
+      {webkit_web_view_get_find_controller(view), "counted-matches",
+       G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
+         windowOf(self).findBar_.countedMatches(count);
        })},
       // The page's dialogs.
       {view, "script-dialog",
@@ -235,6 +241,10 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
       reload();
       return true;
     case BrowserKeyCommand::Stop:
+      if (findBar_.isOpen()) {
+        findBar_.close();
+        return true;
+      }
       // Otherwise Escape belongs to the page.
       if (!webkit_web_view_is_loading(view_.get())) return false;
       stopLoading();
@@ -251,6 +261,9 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
       return true;
     case BrowserKeyCommand::ZoomReset:
       zoom_.step(ZoomStep::Reset);
+      return true;
+    case BrowserKeyCommand::Find:
+      findBar_.open();
       return true;
     case BrowserKeyCommand::None:
       return false;

@@ -19,6 +19,7 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_pages.hpp"
+#include "platform/webkit/find_bar.hpp"
 #include "platform/webkit/page_health.hpp"
 #include "platform/webkit/page_policies.hpp"
 #include "platform/webkit/page_zoom.hpp"
@@ -112,6 +113,7 @@ class WebViewWindow final : public TitleBarCommands {
   ScriptRunner scripts_{view_.get()};
   FailurePages failurePages_{view_.get()};
   PageZoom zoom_;
+  FindBar findBar_{view_.get()};
   PageHealth health_{id_, view_.get(), dialogs_, scripts_, failurePages_};
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
