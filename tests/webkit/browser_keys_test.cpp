@@ -26,6 +26,7 @@ TEST(BrowserKeys, MapsTheBrowserShortcutsAndNothingElse) {
       {GDK_KEY_KP_Subtract, GDK_CONTROL_MASK, BrowserKeyCommand::ZoomOut},
       {GDK_KEY_0, GDK_CONTROL_MASK, BrowserKeyCommand::ZoomReset},
       {GDK_KEY_f, GDK_CONTROL_MASK, BrowserKeyCommand::Find},
+      {GDK_KEY_p, GDK_CONTROL_MASK, BrowserKeyCommand::Print},
       // Num Lock and Caps Lock do not hide a shortcut.
       {GDK_KEY_Left, GDK_MOD1_MASK | GDK_MOD2_MASK, BrowserKeyCommand::Back},
       {GDK_KEY_R, GDK_CONTROL_MASK | GDK_LOCK_MASK, BrowserKeyCommand::Reload},
@@ -40,6 +41,7 @@ TEST(BrowserKeys, MapsTheBrowserShortcutsAndNothingElse) {
       {GDK_KEY_plus, GDK_SHIFT_MASK, BrowserKeyCommand::None},
       {GDK_KEY_minus, 0, BrowserKeyCommand::None},
       {GDK_KEY_f, 0, BrowserKeyCommand::None},
+      {GDK_KEY_p, GDK_CONTROL_MASK | GDK_SHIFT_MASK, BrowserKeyCommand::None},
       {GDK_KEY_0, GDK_CONTROL_MASK | GDK_MOD1_MASK, BrowserKeyCommand::None},
       {GDK_KEY_W, GDK_CONTROL_MASK | GDK_SHIFT_MASK, BrowserKeyCommand::None},
   };

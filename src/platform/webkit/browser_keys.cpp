@@ -36,6 +36,9 @@ BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state) {
     case GDK_KEY_f:
     case GDK_KEY_F:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Find : BrowserKeyCommand::None;
+    case GDK_KEY_p:
+    case GDK_KEY_P:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Print : BrowserKeyCommand::None;
     case GDK_KEY_Escape:
       return modifiers == 0 ? BrowserKeyCommand::Stop : BrowserKeyCommand::None;
     default:

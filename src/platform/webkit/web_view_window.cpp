@@ -265,6 +265,9 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
     case BrowserKeyCommand::Find:
       findBar_.open();
       return true;
+    case BrowserKeyCommand::Print:
+      print_.openDialog();
+      return true;
     case BrowserKeyCommand::None:
       return false;
   }

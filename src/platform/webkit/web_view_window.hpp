@@ -22,6 +22,7 @@
 #include "platform/webkit/find_bar.hpp"
 #include "platform/webkit/page_health.hpp"
 #include "platform/webkit/page_policies.hpp"
+#include "platform/webkit/page_print.hpp"
 #include "platform/webkit/page_zoom.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
@@ -114,6 +115,7 @@ class WebViewWindow final : public TitleBarCommands {
   FailurePages failurePages_{view_.get()};
   PageZoom zoom_;
   FindBar findBar_{view_.get()};
+  PagePrint print_{view_.get(), window_};
   PageHealth health_{id_, view_.get(), dialogs_, scripts_, failurePages_};
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
