@@ -63,6 +63,10 @@ void FindBar::search() {
   webkit_find_controller_count_matches(controller_, text.c_str(), kFindOptions, G_MAXUINT);
 }
 
+void FindBar::pageLoaded() {
+  if (isOpen()) search();
+}
+
 void FindBar::countedMatches(unsigned count) {
   // An answer for a text the user has cleared since.
   if (entry_.get_text().empty()) return;

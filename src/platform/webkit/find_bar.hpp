@@ -26,6 +26,8 @@ class FindBar {
   void open();
   void close();
   bool isOpen() const { return bar_.get_search_mode(); }
+  // A new page is on screen: the count is counted again.
+  void pageLoaded();
   // The find controller's answer to the count of the text in the entry.
   void countedMatches(unsigned count);
 

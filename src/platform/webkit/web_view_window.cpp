@@ -379,6 +379,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       break;
     case WEBKIT_LOAD_FINISHED:
       loadTitle_ = LoadTitle::Known;
+      findBar_.pageLoaded();
       // A load that ended before any request went out leaves nothing to wait for.
       startTitleBar();
       break;
