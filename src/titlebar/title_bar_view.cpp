@@ -21,9 +21,10 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   gtk_widget_set_margin_start(row, 4);
   gtk_widget_set_margin_end(row, 8);
 
-  setUp(back_, "go-previous-symbolic", "Back");
-  setUp(forward_, "go-next-symbolic", "Forward");
-  setUp(reloadOrStop_, "view-refresh-symbolic", "Reload");
+  // The tooltips name the window's shortcuts; the accessible names stay the plain action.
+  setUp(back_, "go-previous-symbolic", "Back", "Back (Alt+Left)");
+  setUp(forward_, "go-next-symbolic", "Forward", "Forward (Alt+Right)");
+  setUp(reloadOrStop_, "view-refresh-symbolic", "Reload", "Reload (F5)");
 
   GtkWidget* title = title_.get();
   gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
@@ -51,7 +52,8 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   show(TitleBarState{});
 }
 
-void TitleBarView::setUp(IconButton& button, const char* iconName, const char* name) {
+void TitleBarView::setUp(IconButton& button, const char* iconName, const char* name,
+                         const char* tooltip) {
   button.button = own(gtk_button_new());
   button.icon = gtk_image_new();
   GtkButton* widget = GTK_BUTTON(button.button.get());
@@ -66,7 +68,7 @@ void TitleBarView::setUp(IconButton& button, const char* iconName, const char* n
                          runGuarded([&] { static_cast<TitleBarView*>(self)->onClicked(clicked); });
                        }),
                        this);
-  setLook(button, iconName, name);
+  setLook(button, iconName, name, tooltip);
 }
 
 void TitleBarView::onClicked(GtkWidget* button) {
@@ -79,10 +81,11 @@ void TitleBarView::onClicked(GtkWidget* button) {
   }
 }
 
-void TitleBarView::setLook(IconButton& button, const char* iconName, const char* name) {
+void TitleBarView::setLook(IconButton& button, const char* iconName, const char* name,
+                           const char* tooltip) {
   gtk_image_set_from_icon_name(GTK_IMAGE(button.icon), iconName, GTK_ICON_SIZE_MENU);
   gtk_image_set_pixel_size(GTK_IMAGE(button.icon), kIconPixels);
-  gtk_widget_set_tooltip_text(button.button.get(), name);
+  gtk_widget_set_tooltip_text(button.button.get(), tooltip);
   atk_object_set_name(gtk_widget_get_accessible(button.button.get()), name);
 }
 
@@ -91,9 +94,9 @@ void TitleBarView::show(const TitleBarState& state) {
   gtk_widget_set_sensitive(forward_.button.get(), state.canGoForward);
   loading_ = state.loading;
   if (loading_) {
-    setLook(reloadOrStop_, "process-stop-symbolic", "Stop");
+    setLook(reloadOrStop_, "process-stop-symbolic", "Stop", "Stop (Escape)");
   } else {
-    setLook(reloadOrStop_, "view-refresh-symbolic", "Reload");
+    setLook(reloadOrStop_, "view-refresh-symbolic", "Reload", "Reload (F5)");
   }
   gtk_label_set_text(GTK_LABEL(title_.get()), state.title.c_str());
   gtk_widget_set_tooltip_text(title_.get(), state.title.c_str());

@@ -37,8 +37,8 @@ class TitleBarView {
   static GObjectRef<GtkWidget> own(GtkWidget* widget) {
     return GObjectRef<GtkWidget>::share(widget);
   }
-  void setUp(IconButton& button, const char* iconName, const char* name);
-  void setLook(IconButton& button, const char* iconName, const char* name);
+  void setUp(IconButton& button, const char* iconName, const char* name, const char* tooltip);
+  void setLook(IconButton& button, const char* iconName, const char* name, const char* tooltip);
   void onClicked(GtkWidget* button);
   bool drawProgress(cairo_t* cr);
 

@@ -18,6 +18,27 @@ BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state) {
     case GDK_KEY_r:
     case GDK_KEY_R:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Reload : BrowserKeyCommand::None;
+    case GDK_KEY_w:
+    case GDK_KEY_W:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Close : BrowserKeyCommand::None;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      // Plus takes Shift on most layouts.
+      return (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK ? BrowserKeyCommand::ZoomIn
+                                                               : BrowserKeyCommand::None;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::ZoomOut : BrowserKeyCommand::None;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::ZoomReset : BrowserKeyCommand::None;
+    case GDK_KEY_f:
+    case GDK_KEY_F:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Find : BrowserKeyCommand::None;
+    case GDK_KEY_p:
+    case GDK_KEY_P:
+      return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Print : BrowserKeyCommand::None;
     case GDK_KEY_Escape:
       return modifiers == 0 ? BrowserKeyCommand::Stop : BrowserKeyCommand::None;
     default:

@@ -44,7 +44,8 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
       content_(Gtk::ORIENTATION_VERTICAL),
       band_(Gtk::ORIENTATION_HORIZONTAL),
       settings_(std::move(view.settings)),
-      view_(std::move(view.view)) {
+      view_(std::move(view.view)),
+      zoom_(view_.get(), request.dataFolder) {
   liveWindows().emplace(id_, this);
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   applyAcceleration(settings_.get(), acceleration);
@@ -59,6 +60,7 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
 
   band_.set_margin_top(request.titleBarTopPadding);
   content_.pack_start(band_, Gtk::PACK_SHRINK);
+  content_.pack_start(findBar_.widget(), Gtk::PACK_SHRINK);
   gtk_box_pack_start(content_.gobj(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
   window_.add(content_);
   titleBar_ = std::make_unique<TitleBarHost>(band_, request.titleBarHeight, *this);
@@ -138,6 +140,11 @@ void WebViewWindow::connectSignals() {
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
          windowOf(self).health_.responsiveChanged();
        })},
+      // Find in page.
+      {webkit_web_view_get_find_controller(view), "counted-matches",
+       G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
+         windowOf(self).findBar_.countedMatches(count);
+       })},
       // The page's dialogs.
       {view, "script-dialog",
        G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
@@ -177,6 +184,10 @@ void WebViewWindow::connectSignals() {
          // The user waits on the page's answer to the click.
          windowOf(self).health_.somethingWaits();
          return FALSE;
+       })},
+      {view, "scroll-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer self) -> gboolean {
+         return windowOf(self).onScroll(event);
        })},
       // Ahead of the default handler, so the shortcuts win over the page.
       {window_.gobj(), "key-press-event",
@@ -230,14 +241,52 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
       reload();
       return true;
     case BrowserKeyCommand::Stop:
+      if (findBar_.isOpen()) {
+        findBar_.close();
+        return true;
+      }
       // Otherwise Escape belongs to the page.
       if (!webkit_web_view_is_loading(view_.get())) return false;
       stopLoading();
+      return true;
+    case BrowserKeyCommand::Close:
+      // As the close button does: the delete event, and "on close" once.
+      requestClose();
+      return true;
+    case BrowserKeyCommand::ZoomIn:
+      zoom_.step(ZoomStep::In);
+      return true;
+    case BrowserKeyCommand::ZoomOut:
+      zoom_.step(ZoomStep::Out);
+      return true;
+    case BrowserKeyCommand::ZoomReset:
+      zoom_.step(ZoomStep::Reset);
+      return true;
+    case BrowserKeyCommand::Find:
+      findBar_.open();
+      return true;
+    case BrowserKeyCommand::Print:
+      print_.openDialog();
       return true;
     case BrowserKeyCommand::None:
       return false;
   }
   return false;
+}
+
+bool WebViewWindow::onScroll(GdkEventScroll* event) {
+  // Ctrl+scroll zooms, as in browsers; any other scroll is the page's.
+  if ((event->state & GDK_CONTROL_MASK) == 0) return false;
+  double dx = 0;
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP ||
+      (event->direction == GDK_SCROLL_SMOOTH &&
+       gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy) && dy < 0)) {
+    zoom_.step(ZoomStep::In);
+  } else if (event->direction == GDK_SCROLL_DOWN || dy > 0) {
+    zoom_.step(ZoomStep::Out);
+  }
+  return true;
 }
 
 void WebViewWindow::setApplicationName(const std::string& name) {
@@ -325,10 +374,12 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       dialogs_.newPage();
+      zoom_.pageCommitted();
       loadTitle_ = LoadTitle::Committed;
       break;
     case WEBKIT_LOAD_FINISHED:
       loadTitle_ = LoadTitle::Known;
+      findBar_.pageLoaded();
       // A load that ended before any request went out leaves nothing to wait for.
       startTitleBar();
       break;

@@ -19,8 +19,11 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_pages.hpp"
+#include "platform/webkit/find_bar.hpp"
 #include "platform/webkit/page_health.hpp"
 #include "platform/webkit/page_policies.hpp"
+#include "platform/webkit/page_print.hpp"
+#include "platform/webkit/page_zoom.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
 #include "platform/webkit/window_id.hpp"
@@ -81,6 +84,7 @@ class WebViewWindow final : public TitleBarCommands {
   void connectSignals();
   bool onDeleteEvent();
   bool onKeyPress(GdkEventKey* event);
+  bool onScroll(GdkEventScroll* event);
   void onSentRequest(WebKitURIRequest* request, WebKitURIResponse* redirectedResponse);
   void onLoadChanged(WebKitLoadEvent event);
   void onTitleChanged();
@@ -109,6 +113,9 @@ class WebViewWindow final : public TitleBarCommands {
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
   FailurePages failurePages_{view_.get()};
+  PageZoom zoom_;
+  FindBar findBar_{view_.get()};
+  PagePrint print_{view_.get(), window_};
   PageHealth health_{id_, view_.get(), dialogs_, scripts_, failurePages_};
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/searchbar.h>
+#include <gtkmm/searchentry.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace tallowmere {
+
+// "3 matches", "1 match", "No matches".
+std::string matchCountText(unsigned count);
+
+// Find in page: a bar between the title bar's band and the page, with the number of matches,
+// on the engine's find controller. Enter goes to the next match, Shift+Enter to the previous.
+class FindBar {
+ public:
+  explicit FindBar(WebKitWebView* view);
+  FindBar(const FindBar&) = delete;
+  FindBar& operator=(const FindBar&) = delete;
+
+  Gtk::Widget& widget() { return bar_; }
+  // Opened, or back in the entry with its text selected.
+  void open();
+  void close();
+  bool isOpen() const { return bar_.get_search_mode(); }
+  // A new page is on screen: the count is counted again.
+  void pageLoaded();
+  // The find controller's answer to the count of the text in the entry.
+  void countedMatches(unsigned count);
+
+ private:
+  void search();
+  void next();
+  void previous();
+  bool onEntryKey(GdkEventKey* event);
+
+  WebKitWebView* view_;
+  WebKitFindController* controller_;
+  Gtk::SearchBar bar_;
+  Gtk::Box box_;
+  Gtk::SearchEntry entry_;
+  Gtk::Label count_;
+};
+
+}  // namespace tallowmere

@@ -1,0 +1,64 @@
+#include "platform/webkit/zoom_levels.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tallowmere {
+namespace {
+
+TEST(ZoomLevels, StepsAlongTheBrowserLevelsAndStopsAtTheEnds) {
+  const struct {
+    double current;
+    ZoomStep step;
+    double expected;
+  } cases[] = {
+      {1.0, ZoomStep::In, 1.1},
+      {1.0, ZoomStep::Out, 0.9},
+      {2.4, ZoomStep::Reset, 1.0},
+      {3.0, ZoomStep::In, 3.0},
+      {0.3, ZoomStep::Out, 0.3},
+      // A level off the steps, as a hand-edited file may hold, goes to the nearest step beyond.
+      {1.25, ZoomStep::In, 1.33},
+      {1.25, ZoomStep::Out, 1.2},
+      // What the engine hands back is not quite the step that was set.
+      {1.3300001, ZoomStep::In, 1.5},
+      {1.3299999, ZoomStep::Out, 1.2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(nextZoomLevel(c.current, c.step), c.expected)
+        << "from " << c.current << " step " << static_cast<int>(c.step);
+  }
+}
+
+TEST(ZoomLevels, RemembersOneLevelPerSiteAndForgetsTheDefault) {
+  const struct {
+    const char* remembered;
+    const char* host;
+    double level;
+    const char* expected;
+  } cases[] = {
+      {"", "a.test", 1.1, "a.test 1.10\n"},
+      {"a.test 1.10\n", "b.test", 0.67, "a.test 1.10\nb.test 0.67\n"},
+      {"a.test 1.10\nb.test 0.67\n", "a.test", 1.5, "a.test 1.50\nb.test 0.67\n"},
+      // Back to the default: the site leaves the file.
+      {"a.test 1.10\nb.test 0.67\n", "a.test", 1.0, "b.test 0.67\n"},
+      {"a.test 1.10\n", "a.test", 1.0000001, ""},
+      // Lines that do not read, or levels out of range, are dropped.
+      {"broken\na.test x\nc.test 1.2 extra\nd.test 50\nb.test 2\n", "a.test", 1.2,
+       "a.test 1.20\nb.test 2.00\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rememberZoomLevel(c.remembered, c.host, c.level), c.expected)
+        << "'" << c.remembered << "' + " << c.host << " " << c.level;
+  }
+}
+
+TEST(ZoomLevels, ReadsTheSiteLevelOrTheDefault) {
+  const char* remembered = "a.test 1.50\nsub.a.test 0.80\nbroken line here\n";
+  EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "a.test"), 1.5);
+  EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "sub.a.test"), 0.8);
+  EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "other.test"), 1.0);
+  EXPECT_DOUBLE_EQ(zoomLevelFor("", "a.test"), 1.0);
+}
+
+}  // namespace
+}  // namespace tallowmere
