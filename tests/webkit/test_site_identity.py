@@ -4,7 +4,7 @@
 The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
 same host over plain HTTP (served by this test on loopback): "Not secure". Back: secure again.
 A click to a site whose certificate comes from an untrusted CA: its host and "Certificate not
-trusted".
+trusted". A click to an unknown host: a page titled "<host> could not be found".
 
 Usage: test_site_identity.py <tallowmere executable> <work folder>
 """
@@ -63,6 +63,12 @@ def follow(accessible):
     click(os.environ, bar_button(bar, "Back"))
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
     expect_site(bar, host, "Secure connection", "back on the landing page")
+
+    click_link(2)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
+          "an unknown host is not named in plain words")
+    click(os.environ, bar_button(bar, "Back"))
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
 
     click_link(1)
     expect_site(bar, "untrusted.example", "Certificate not trusted",

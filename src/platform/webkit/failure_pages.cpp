@@ -37,10 +37,7 @@ bool FailurePages::loadFailed(const char* failingUri, const GError* error) {
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return false;
   }
-  const LoadFailure failure = error && error->domain == WEBKIT_NETWORK_ERROR
-                                  ? LoadFailure::Unreachable
-                                  : LoadFailure::Other;
-  show(failure, failingUri, error ? error->message : std::string());
+  show(loadFailureOf(error), failingUri, error ? error->message : std::string());
   return true;
 }
 
