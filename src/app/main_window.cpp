@@ -35,7 +35,6 @@ MainWindow::MainWindow(MyAppState& state, const Glib::RefPtr<Gtk::Application>& 
       Gio::ThemedIcon::create(std::vector<Glib::ustring>{"web-browser-symbolic", "web-browser"});
   openIcon_.set(openIcon, Gtk::ICON_SIZE_BUTTON);
   openIconButton_.set_image(openIcon_);
-  openIconButton_.set_tooltip_text("Open WebView");
   openIconButton_.get_accessible()->set_name("Open WebView");
   openIconButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
   watchApproach(openIconButton_, iconApproach_);
@@ -106,6 +105,12 @@ void MainWindow::draw() {
   openIconButton_.set_sensitive(enabled(description.openControls));
   openButton_.set_sensitive(enabled(description.openControls));
   clearButton_.set_sensitive(enabled(description.clearAll));
+  const Glib::ustring tip =
+      description.openControlsWhyNot.empty() ? "Open WebView" : description.openControlsWhyNot;
+  for (Gtk::Button* control : {&openIconButton_, &openButton_}) {
+    control->set_tooltip_text(tip);
+    control->get_accessible()->set_description(tip);
+  }
 
   const bool openedUp = !enabled(openControls_) && enabled(description.openControls);
   openControls_ = description.openControls;

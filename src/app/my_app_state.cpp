@@ -18,7 +18,10 @@ Task<void> MyAppState::_init() {
 
 Task<void> MyAppState::queryAvailability() {
   const std::optional<bool> answer = co_await facilities_.webViews.available();
-  setState([&] { _webViewAvailable = answer == true; });
+  setState([&] {
+    _webViewAvailable = answer == true;
+    if (answer != true) unavailableReason_ = facilities_.webViews.unavailableReason();
+  });
   // The pointer may have been over an open control before they could be used.
   if (approached_) tasks_.spawn(warmUp());
 }
@@ -32,6 +35,7 @@ MainWindowDescription MyAppState::build() const {
   return MainWindowDescription{
       .openControls = _webViewAvailable == true ? ControlState::Enabled : ControlState::Disabled,
       .clearAll = ControlState::Enabled,
+      .openControlsWhyNot = _webViewAvailable == true ? std::string() : unavailableReason_,
   };
 }
 

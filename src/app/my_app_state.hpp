@@ -33,6 +33,8 @@ enum class ControlState { Disabled, Enabled };
 struct MainWindowDescription {
   ControlState openControls = ControlState::Disabled;
   ControlState clearAll = ControlState::Enabled;
+  // Why the open controls are disabled, once known; nothing while they may still come on.
+  std::string openControlsWhyNot;
   friend bool operator==(const MainWindowDescription&, const MainWindowDescription&) = default;
 };
 
@@ -81,6 +83,7 @@ class MyAppState {
   Facilities facilities_;
   std::function<void()> rebuild_;
   bool approached_ = false;
+  std::string unavailableReason_;
   // Counts the approaches, so that a release timed from an earlier leave does nothing.
   std::uint64_t approaches_ = 0;
   int clearsRunning_ = 0;

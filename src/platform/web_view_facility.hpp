@@ -42,6 +42,8 @@ class WebViewFacility {
 
   // Whether web-view windows can be opened here; nothing means the facility does not know.
   virtual Future<std::optional<bool>> available() = 0;
+  // Once available() has answered false: why, in plain words, or nothing where not known.
+  virtual std::string unavailableReason() const = 0;
 
   virtual Future<WebViewHandle> create(WebViewWindowRequest request) = 0;
   // Gets ready, in the background, what the next create() on this data folder needs, which then

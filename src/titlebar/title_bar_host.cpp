@@ -194,7 +194,9 @@ struct TitleBarHost::Impl {
   void sendState() {
     stateRetry.reset();
     if (!bar || bar->channel() < 0) return;
-    if (sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock) {
+    // Both go again together should either not fit: the bar shows no site with a stale title.
+    if (sendDatagram(bar->channel(), encodeSiteMessage(site)) == SendOutcome::WouldBlock ||
+        sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock) {
       // The bar is behind; the newest state is sent once it has room.
       stateRetry = SourceGuard(callLater(kStateRetryDelay, [this] {
         stateRetry.forget();
@@ -224,6 +226,7 @@ struct TitleBarHost::Impl {
   SourceGuard progressTimer;
   Gtk::Socket socket;
   TitleBarState state;
+  SiteIdentity site;
   RestartBudget restarts{kMaxRestarts, kRestartPeriod};
   std::optional<std::uint32_t> pendingPlug;
   SourceGuard stateRetry;
@@ -249,6 +252,12 @@ void TitleBarHost::start() {
 void TitleBarHost::update(const TitleBarState& state) {
   if (!impl_ || impl_->state == state) return;
   impl_->state = state;
+  impl_->sendState();
+}
+
+void TitleBarHost::updateSite(const SiteIdentity& site) {
+  if (!impl_ || impl_->site == site) return;
+  impl_->site = site;
   impl_->sendState();
 }
 

@@ -33,6 +33,7 @@ class TitleBarHost {
   void start();
 
   void update(const TitleBarState& state);
+  void updateSite(const SiteIdentity& site);
   // The page's load, from 0 to 1. Sent at most every so often, the newest value last, so
   // that a busy load does not flood the bar.
   void updateProgress(double fraction);

@@ -102,6 +102,8 @@ class TitleBarInstance {
                             runGuarded([&] {
                               if (const auto state = parseStateMessage(datagram)) {
                                 view_.show(*state);
+                              } else if (const auto site = parseSiteMessage(datagram)) {
+                                view_.showSite(*site);
                               } else if (const auto progress = parseProgressMessage(datagram)) {
                                 view_.showProgress(*progress);
                               }

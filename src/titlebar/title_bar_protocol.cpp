@@ -14,6 +14,20 @@ namespace {
 constexpr std::string_view kStatePrefix = "state ";
 constexpr std::string_view kPlugPrefix = "plug ";
 constexpr std::string_view kProgressPrefix = "progress ";
+constexpr std::string_view kSitePrefix = "site ";
+// Far beyond any real host name, and leaves the address room.
+constexpr std::size_t kMaxHostBytes = 1024;
+
+struct SecurityWord {
+  SiteSecurity security;
+  std::string_view word;
+};
+constexpr SecurityWord kSecurityWords[] = {
+    {SiteSecurity::NoClaim, "none"},
+    {SiteSecurity::Secure, "secure"},
+    {SiteSecurity::NotSecure, "insecure"},
+    {SiteSecurity::Untrusted, "untrusted"},
+};
 
 struct CommandWord {
   BarCommand command;
@@ -48,6 +62,10 @@ std::string_view cutAtCharacter(std::string_view text, std::size_t maxBytes) {
   std::size_t end = maxBytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
+}
+
+bool isPlainText(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && isValidUtf8(text);
 }
 
 }  // namespace
@@ -132,6 +150,46 @@ std::optional<std::uint32_t> parseProgressMessage(std::string_view datagram) {
 
 std::string encodeProgressMessage(std::uint32_t perMille) {
   return std::string(kProgressPrefix) + std::to_string(std::min(perMille, kFullProgress));
+}
+
+std::optional<SiteIdentity> parseSiteMessage(std::string_view datagram) {
+  if (datagram.size() > kMaxTitleBarMessageBytes || !datagram.starts_with(kSitePrefix)) {
+    return std::nullopt;
+  }
+  std::string_view rest = datagram.substr(kSitePrefix.size());
+  const std::size_t wordEnd = rest.find(' ');
+  if (wordEnd == std::string_view::npos) return std::nullopt;
+  const std::string_view word = rest.substr(0, wordEnd);
+  const auto known = std::find_if(std::begin(kSecurityWords), std::end(kSecurityWords),
+                                  [&](const SecurityWord& entry) { return entry.word == word; });
+  if (known == std::end(kSecurityWords)) return std::nullopt;
+  rest = rest.substr(wordEnd + 1);
+  const std::size_t hostEnd = rest.find(' ');
+  if (hostEnd == std::string_view::npos) return std::nullopt;
+  const std::string_view host = rest.substr(0, hostEnd);
+  const std::string_view address = rest.substr(hostEnd + 1);
+  if (host.size() > kMaxHostBytes || !isPlainText(host) || !isPlainText(address)) {
+    return std::nullopt;
+  }
+  return SiteIdentity{known->security, std::string(host), std::string(address)};
+}
+
+std::string encodeSiteMessage(const SiteIdentity& site) {
+  std::string message(kSitePrefix);
+  for (const auto& entry : kSecurityWords) {
+    if (entry.security == site.security) message.append(entry.word);
+  }
+  message.push_back(' ');
+  std::string host = validUtf8(site.host);
+  for (std::size_t at = host.find(' '); at != std::string::npos; at = host.find(' ', at)) {
+    host.replace(at, 1, "%20");
+  }
+  if (host.size() > kMaxHostBytes) host.clear();  // not a real one
+  message.append(host);
+  message.push_back(' ');
+  const std::string address = validUtf8(site.address);
+  message.append(cutAtCharacter(address, kMaxTitleBarMessageBytes - message.size()));
+  return message;
 }
 
 }  // namespace tallowmere

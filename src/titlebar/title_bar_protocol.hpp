@@ -15,6 +15,9 @@
 //                  the rest of the datagram (UTF-8, possibly empty);
 //                  "progress <per mille>", 0 to 1000, how far the page's load has come; a
 //                  later version may add fields after one more space, which are ignored;
+//                  "site <security> <host> <address>", security one of none, secure,
+//                  insecure, untrusted; the host has no space and may be empty; the address is
+//                  the rest (UTF-8, possibly empty);
 //   bar -> window: "back", "forward", "reload", "stop", or "plug <X window id>".
 namespace tallowmere {
 
@@ -38,6 +41,11 @@ std::optional<TitleBarState> parseStateMessage(std::string_view datagram);
 // Always yields a message that parses: an over-long title is cut at a character boundary and
 // invalid UTF-8 is replaced.
 std::string encodeStateMessage(const TitleBarState& state);
+
+std::optional<SiteIdentity> parseSiteMessage(std::string_view datagram);
+// Always yields a message that parses, as encodeStateMessage does; spaces in the host are
+// escaped.
+std::string encodeSiteMessage(const SiteIdentity& site);
 
 inline constexpr std::uint32_t kFullProgress = 1000;
 // Per mille of the page's load, shown while the page loads.

@@ -1,6 +1,7 @@
 #include "titlebar/title_bar_view.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "titlebar/title_bar_error.hpp"
 
@@ -10,6 +11,27 @@ namespace {
 constexpr int kIconPixels = 16;
 constexpr int kSpacing = 2;
 constexpr int kProgressPixels = 2;
+
+// Secondary beside the host, yet 4.5:1 or more on the bar in the light and the dark theme
+// (the theme's dim labels are not).
+constexpr char kTitleStyle[] = "label { opacity: 0.75; }";
+
+struct SecurityLook {
+  SiteSecurity security;
+  const char* iconName;
+  const char* name;
+};
+constexpr SecurityLook kSecurityLooks[] = {
+    {SiteSecurity::Secure, "channel-secure-symbolic", "Secure connection"},
+    {SiteSecurity::NotSecure, "channel-insecure-symbolic", "Not secure"},
+    {SiteSecurity::Untrusted, "dialog-warning-symbolic", "Certificate not trusted"},
+};
+
+void setSingleLine(GtkWidget* label) {
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+  gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+}
 
 }  // namespace
 
@@ -26,16 +48,31 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   setUp(forward_, "go-next-symbolic", "Forward", "Forward (Alt+Right)");
   setUp(reloadOrStop_, "view-refresh-symbolic", "Reload", "Reload (F5)");
 
+  GtkWidget* security = security_.get();
+  gtk_widget_set_margin_start(security, 6);
+  GtkWidget* host = host_.get();
+  setSingleLine(host);
+  // The host is what tells one site from another: never cut before the title is.
+  gtk_label_set_ellipsize(GTK_LABEL(host), PANGO_ELLIPSIZE_START);
+  gtk_widget_set_margin_start(host, 4);
+  PangoAttrList* bold = pango_attr_list_new();
+  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  gtk_label_set_attributes(GTK_LABEL(host), bold);
+  pango_attr_list_unref(bold);
   GtkWidget* title = title_.get();
-  gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
-  gtk_label_set_single_line_mode(GTK_LABEL(title), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(title), 0.0F);
-  gtk_widget_set_margin_start(title, 6);
-  gtk_style_context_add_class(gtk_widget_get_style_context(title), "dim-label");
+  setSingleLine(title);
+  gtk_widget_set_margin_start(title, 8);
+  const auto style = GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(style.get(), kTitleStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(title),
+                                 GTK_STYLE_PROVIDER(style.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   for (IconButton* button : {&back_, &forward_, &reloadOrStop_}) {
     gtk_box_pack_start(GTK_BOX(row), button->button.get(), FALSE, FALSE, 0);
   }
+  gtk_box_pack_start(GTK_BOX(row), security, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), host, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), title, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(root_.get()), row, TRUE, TRUE, 0);
   gtk_widget_set_size_request(progressLine_.get(), -1, kProgressPixels);
@@ -50,6 +87,7 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   gtk_widget_show_all(root_.get());
 
   show(TitleBarState{});
+  showSite(SiteIdentity{});
 }
 
 void TitleBarView::setUp(IconButton& button, const char* iconName, const char* name,
@@ -104,6 +142,27 @@ void TitleBarView::show(const TitleBarState& state) {
   // then does not wait for the fonts to be set up.
   gtk_widget_set_visible(title_.get(), !state.title.empty());
   gtk_widget_queue_draw(progressLine_.get());
+}
+
+void TitleBarView::showSite(const SiteIdentity& site) {
+  GtkWidget* security = security_.get();
+  const SecurityLook* look = nullptr;
+  for (const auto& entry : kSecurityLooks) {
+    if (entry.security == site.security) look = &entry;
+  }
+  if (look != nullptr) {
+    gtk_image_set_from_icon_name(GTK_IMAGE(security), look->iconName, GTK_ICON_SIZE_MENU);
+    gtk_image_set_pixel_size(GTK_IMAGE(security), kIconPixels);
+    atk_object_set_name(gtk_widget_get_accessible(security), look->name);
+    const std::string tip = std::string(look->name) + "\n" + site.address;
+    gtk_widget_set_tooltip_text(security, tip.c_str());
+  }
+  if (look == nullptr) atk_object_set_name(gtk_widget_get_accessible(security), "");
+  gtk_widget_set_visible(security, look != nullptr);
+  GtkWidget* host = host_.get();
+  gtk_label_set_text(GTK_LABEL(host), site.host.c_str());
+  gtk_widget_set_tooltip_text(host, site.address.c_str());
+  gtk_widget_set_visible(host, !site.host.empty());
 }
 
 void TitleBarView::showProgress(std::uint32_t perMille) {

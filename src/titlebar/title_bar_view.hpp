@@ -12,7 +12,8 @@
 
 namespace tallowmere {
 
-// The bar's widgets: back, forward and reload-or-stop at the leading end, then the page title.
+// The bar's widgets: back, forward and reload-or-stop at the leading end, then the site (its
+// connection's state and its host) and the page title.
 // Plain GTK, so that the bar's instance never starts the C++ bindings the main window uses.
 class TitleBarView {
  public:
@@ -24,6 +25,7 @@ class TitleBarView {
 
   GtkWidget* widget() const { return root_.get(); }
   void show(const TitleBarState& state);
+  void showSite(const SiteIdentity& site);
   // Drawn as a line along the bar's bottom edge while the page loads.
   void showProgress(std::uint32_t perMille);
 
@@ -53,6 +55,8 @@ class TitleBarView {
   IconButton back_;
   IconButton forward_;
   IconButton reloadOrStop_;
+  GObjectRef<GtkWidget> security_ = own(gtk_image_new());
+  GObjectRef<GtkWidget> host_ = own(gtk_label_new(nullptr));
   GObjectRef<GtkWidget> title_ = own(gtk_label_new(nullptr));
 };
 

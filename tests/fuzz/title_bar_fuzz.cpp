@@ -38,9 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever is accepted is in its one canonical form.
   if (const auto message = parseBarMessage(input)) require(encodeBarMessage(*message) == input);
   if (const auto state = parseStateMessage(input)) require(encodeStateMessage(*state) == input);
+  if (const auto site = parseSiteMessage(input)) require(encodeSiteMessage(*site) == input);
   // Whatever title the page has, the window sends a state the bar accepts.
   require(parseStateMessage(encodeStateMessage(TitleBarState{size % 2 == 0, size % 3 == 0,
                                                              size % 5 == 0, std::string(input)}))
+              .has_value());
+  // Whatever address and host the page has, the window sends a site the bar accepts.
+  const std::string_view half = input.substr(0, size / 2);
+  require(parseSiteMessage(encodeSiteMessage(SiteIdentity{SiteSecurity::Secure, std::string(half),
+                                                          std::string(input.substr(half.size()))}))
               .has_value());
 
   const auto args = splitOnNul(input);

@@ -136,5 +136,65 @@ TEST(ProgressMessage, RoundTripsAndNeitherPeerMistakesItForAnotherMessage) {
             std::nullopt);
 }
 
+struct SiteCase {
+  std::string datagram;
+  std::optional<SiteIdentity> expected;
+};
+
+class SiteMessageParse : public testing::TestWithParam<SiteCase> {};
+
+TEST_P(SiteMessageParse, AcceptsKnownSecurityAHostWithoutSpacesAndTheAddress) {
+  EXPECT_EQ(parseSiteMessage(GetParam().datagram), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiteMessageParse,
+    testing::Values(
+        SiteCase{"site secure example.org https://example.org/a b",
+                 SiteIdentity{SiteSecurity::Secure, "example.org", "https://example.org/a b"}},
+        SiteCase{"site insecure example.org http://example.org/",
+                 SiteIdentity{SiteSecurity::NotSecure, "example.org", "http://example.org/"}},
+        SiteCase{"site untrusted x.test https://x.test/",
+                 SiteIdentity{SiteSecurity::Untrusted, "x.test", "https://x.test/"}},
+        SiteCase{"site none  ", SiteIdentity{SiteSecurity::NoClaim, "", ""}},
+        SiteCase{"site none  about:blank", SiteIdentity{SiteSecurity::NoClaim, "", "about:blank"}},
+        SiteCase{"site none", std::nullopt}, SiteCase{"site none ", std::nullopt},
+        SiteCase{"site Secure a b", std::nullopt}, SiteCase{"site safe a b", std::nullopt},
+        SiteCase{"site  a b", std::nullopt}, SiteCase{"Site secure a b", std::nullopt},
+        SiteCase{"site secure a \xC3(", std::nullopt},
+        SiteCase{std::string("site secure a\0 b", 16), std::nullopt},
+        SiteCase{"state 0 0 0 site secure a b", std::nullopt},
+        SiteCase{"site none a " + std::string(4096, 'x'), std::nullopt}));
+
+TEST(SiteMessageEncode, AnySiteYieldsAMessageThatParsesAndNoOtherMessage) {
+  struct Case {
+    SiteIdentity site;
+    SiteIdentity shown;
+  };
+  const std::string longAddress = "https://a.test/" + std::string(5000, 'x');
+  const Case cases[] = {
+      {{SiteSecurity::Secure, "example.org", "https://example.org/"},
+       {SiteSecurity::Secure, "example.org", "https://example.org/"}},
+      {{SiteSecurity::NoClaim, "", ""}, {SiteSecurity::NoClaim, "", ""}},
+      // A space in the host would end it early.
+      {{SiteSecurity::NotSecure, "a b", "http://a b/"},
+       {SiteSecurity::NotSecure, "a%20b", "http://a b/"}},
+      {{SiteSecurity::Untrusted, std::string("a\0b", 3), "x"},
+       {SiteSecurity::Untrusted,
+        "a\xEF\xBF\xBD"
+        "b",
+        "x"}},
+      {{SiteSecurity::Secure, "a.test", longAddress},
+       {SiteSecurity::Secure, "a.test", longAddress.substr(0, 4096 - 19)}},
+  };
+  for (const auto& [site, shown] : cases) {
+    const std::string datagram = encodeSiteMessage(site);
+    EXPECT_EQ(parseSiteMessage(datagram), shown) << datagram;
+    EXPECT_EQ(parseStateMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseProgressMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseBarMessage(datagram), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace tallowmere

@@ -3,6 +3,7 @@
 //   start                                       start the bar (at once, unless started
 //                                               with --start-on-request)
 //   state <back> <forward> <loading> <title>   push a state to the bar
+//   site <security> <host> <address>            push a site to the bar
 //   close                                       drop the host (as a closing window does)
 //   quit                                        end the program
 // Like the real executable, it first offers its arguments to the hand-off, since the host
@@ -86,6 +87,8 @@ class TestHost {
       Gtk::Main::quit();
     } else if (const auto state = parseStateMessage(line)) {
       if (host_) host_->update(*state);
+    } else if (const auto site = parseSiteMessage(line)) {
+      if (host_) host_->updateSite(*site);
     } else {
       StdoutLog().write("test host: unknown input " + line);
     }

@@ -11,7 +11,8 @@ namespace {
 using ::testing::ElementsAre;
 
 MainWindowDescription openControls(ControlState state) {
-  return MainWindowDescription{.openControls = state, .clearAll = ControlState::Enabled};
+  return MainWindowDescription{
+      .openControls = state, .clearAll = ControlState::Enabled, .openControlsWhyNot = {}};
 }
 
 TEST(StartUp, AsksForTheDisplayBeforeAvailabilityAndDrawsClearEnabledMeanwhile) {
@@ -58,6 +59,26 @@ INSTANTIATE_TEST_SUITE_P(StartUp, StartUpOrderTest,
                            return info.param == FirstAnswer::Display ? "DisplayFirst"
                                                                      : "AvailabilityFirst";
                          });
+
+TEST(StartUp, DisabledOpenControlsSayWhyOnceTheAnswerIsNo) {
+  const std::string reason = "Web views are unavailable: the page sandbox cannot start";
+  const struct {
+    bool available;
+    std::string whyNot;
+  } cases[] = {{false, reason}, {true, ""}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.start();
+    // Still asking: the controls may yet come on.
+    EXPECT_EQ(app.state.build().openControlsWhyNot, "");
+    if (c.available) {
+      app.webViews.answerAvailable(true);
+    } else {
+      app.webViews.answerUnavailable(reason);
+    }
+    EXPECT_EQ(app.state.build().openControlsWhyNot, c.whyNot) << c.available;
+  }
+}
 
 struct AvailabilityCase {
   std::optional<bool> answer;

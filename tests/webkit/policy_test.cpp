@@ -1,4 +1,6 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 
@@ -164,6 +166,42 @@ TEST(FailurePage, APageThatEndedSaysHow) {
     EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos)
         << c.title;
     EXPECT_NE(page.find("Reload the page (F5)"), std::string::npos) << c.title;
+  }
+}
+
+TEST(FailurePage, AnUnknownHostIsSaidInPlainWords) {
+  const struct {
+    GQuark domain;
+    int code;
+    LoadFailure expected;
+  } errors[] = {
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, LoadFailure::UnknownHost},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, LoadFailure::UnknownHost},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, LoadFailure::Unreachable},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, LoadFailure::Other},
+  };
+  for (const auto& e : errors) {
+    GError* error = g_error_new_literal(e.domain, e.code, "raw");
+    EXPECT_EQ(loadFailureOf(error), e.expected) << g_quark_to_string(e.domain) << " " << e.code;
+    g_error_free(error);
+  }
+  EXPECT_EQ(loadFailureOf(nullptr), LoadFailure::Other);
+
+  const struct {
+    const char* host;
+    const char* title;
+  } pages[] = {
+      {"nowhere.test", "nowhere.test could not be found"},
+      {"a<b.test", "a&lt;b.test could not be found"},
+      {"", "This site could not be found"},
+  };
+  const std::string raw = "Error resolving \"nowhere.test\": Temporary failure in name resolution";
+  for (const auto& p : pages) {
+    const std::string page = failurePage(LoadFailure::UnknownHost, p.host, raw);
+    EXPECT_NE(page.find(std::string("<title>") + p.title + "</title>"), std::string::npos)
+        << p.host;
+    EXPECT_NE(page.find(std::string("<h1>") + p.title + "</h1>"), std::string::npos) << p.host;
+    EXPECT_EQ(page.find("Temporary failure"), std::string::npos) << p.host;
   }
 }
 

@@ -6,7 +6,8 @@ made any more: bubblewrap always needs a mount namespace (and a user namespace w
 root), so it fails there as where a kernel turns unprivileged user namespaces off, and the
 engine would abort on its first page process. Checks that the program says so in one line that
 names the engine's switch, keeps both open controls disabled and starts no page process; and
-that with that switch set it warns once instead, enables them and loads the page unsandboxed.
+that the open controls' tooltips give the same reason; and that with that switch set it warns
+once instead, enables them and loads the page unsandboxed.
 The same where the runtime folder is too deep for the engine's bus proxy socket, which would
 otherwise make the engine abort the program on its first page.
 
@@ -50,8 +51,13 @@ def reported_unavailable(app, naming):
               f"the line names neither what failed nor the switch: {said[0]}")
     time.sleep(SETTLE_SECONDS)
     # Both open controls: the icon button and the text button.
-    check(not any(ws.gui_harness.is_enabled(b) for b in buttons(app, "Open WebView", 2)),
+    opens = buttons(app, "Open WebView", 2)
+    check(not any(ws.gui_harness.is_enabled(b) for b in opens),
           "an open control is enabled although pages cannot be sandboxed")
+    # Their tooltip, which is their accessible description, gives the same reason.
+    if said:
+        check(all(b.description == said[0] for b in opens),
+              f"the open controls do not say why: {[b.description for b in opens]}")
     check(all(ws.gui_harness.is_enabled(b) for b in buttons(app, "Clear all", 1)),
           "'Clear all' is not enabled")
     check(app.process.poll() is None, "the program ended")

@@ -20,9 +20,11 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
   // On the next turn: a page loaded from inside the engine's failure report may be cancelled
   // when the failed load finishes.
   load_ = SourceGuard(callLater(
-      std::chrono::milliseconds(0), [this, failing, page = failurePage(failure, host, detail)] {
+      std::chrono::milliseconds(0),
+      [this, failure, failing, page = failurePage(failure, host, detail)] {
         load_.forget();
         state_ = State::Starting;
+        failure_ = failure;
         webkit_web_view_load_alternate_html(view_, page.c_str(), failing.c_str(), nullptr);
       }));
 }
@@ -35,10 +37,7 @@ bool FailurePages::loadFailed(const char* failingUri, const GError* error) {
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return false;
   }
-  const LoadFailure failure = error && error->domain == WEBKIT_NETWORK_ERROR
-                                  ? LoadFailure::Unreachable
-                                  : LoadFailure::Other;
-  show(failure, failingUri, error ? error->message : std::string());
+  show(loadFailureOf(error), failingUri, error ? error->message : std::string());
   return true;
 }
 

@@ -24,12 +24,17 @@ class FailurePages {
   void loadStarted();
   // A page of ours is shown or on its way: its requests are not the page's.
   bool ours() const { return state_ != State::None; }
+  // Ours stands in for a page whose certificate was refused.
+  bool refusedCertificate() const {
+    return ours() && failure_ == LoadFailure::UntrustedCertificate;
+  }
   // The user's reload wins over a page of ours about to load.
   void cancelPending() { load_.reset(); }
 
  private:
   WebKitWebView* view_;
   enum class State { None, Starting, Shown } state_ = State::None;
+  LoadFailure failure_ = LoadFailure::Other;
   SourceGuard load_;
 };
 

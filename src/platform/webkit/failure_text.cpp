@@ -1,5 +1,8 @@
 #include "platform/webkit/failure_text.hpp"
 
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
 #include "platform/gtk/g_text.hpp"
 
 namespace tallowmere {
@@ -11,11 +14,11 @@ std::string escaped(const std::string& text) {
 }
 
 struct Wording {
-  const char* title;
+  std::string title;
   const char* explanation;
 };
 
-Wording wordingFor(LoadFailure failure) {
+Wording wordingFor(LoadFailure failure, const std::string& host) {
   switch (failure) {
     case LoadFailure::UntrustedCertificate:
       return {"This connection is not secure",
@@ -24,6 +27,10 @@ Wording wordingFor(LoadFailure failure) {
     case LoadFailure::Unreachable:
       return {"This site cannot be reached",
               "The site could not be found or did not answer. Check the connection."};
+    case LoadFailure::UnknownHost:
+      return {(host.empty() ? std::string("This site") : host) + " could not be found",
+              "No site has this name. Check the address for typing errors, and the "
+              "connection."};
     case LoadFailure::PageCrashed:
       return {"This page crashed", "Something went wrong while showing this page."};
     case LoadFailure::PageOutOfMemory:
@@ -40,12 +47,20 @@ Wording wordingFor(LoadFailure failure) {
 
 }  // namespace
 
+LoadFailure loadFailureOf(const GError* error) {
+  if (error == nullptr) return LoadFailure::Other;
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::UnknownHost;
+  if (error->domain == WEBKIT_NETWORK_ERROR) return LoadFailure::Unreachable;
+  return LoadFailure::Other;
+}
+
 std::string failurePage(LoadFailure failure, const std::string& host, const std::string& detail) {
-  const Wording wording = wordingFor(failure);
+  const Wording wording = wordingFor(failure, host);
+  const std::string title = escaped(wording.title);
   std::string page =
       "<!doctype html><html><head><meta charset=\"utf-8\">"
       "<meta name=\"color-scheme\" content=\"light dark\"><title>";
-  page += wording.title;
+  page += title;
   page +=
       "</title><style>"
       "body{font:15px/1.5 sans-serif;margin:12vh auto;max-width:36em;padding:0 2em;"
@@ -54,12 +69,14 @@ std::string failurePage(LoadFailure failure, const std::string& host, const std:
       "@media (prefers-color-scheme: dark){body{color:#eeeeec;background:#242424}"
       ".detail{color:#9a9a9a}}"
       "</style></head><body><h1>";
-  page += wording.title;
+  page += title;
   page += "</h1><p>";
   page += wording.explanation;
   page += "</p>";
   if (!host.empty()) page += "<p>Site: <strong>" + escaped(host) + "</strong></p>";
-  if (!detail.empty()) page += "<p class=\"detail\">" + escaped(detail) + "</p>";
+  // The title says it all; the resolver's text would only say it in its own words.
+  if (!detail.empty() && failure != LoadFailure::UnknownHost)
+    page += "<p class=\"detail\">" + escaped(detail) + "</p>";
   page += "<p>Reload the page (F5) to try again.</p></body></html>";
   return page;
 }

@@ -4,8 +4,7 @@
 
 namespace tallowmere {
 
-// What the title bar shows of a page whose title is not known yet: its host, or nothing for an
-// address without one.
+// The host the title bar names for an address, or nothing for an address without one.
 std::string loadingHost(const char* uri);
 
 }  // namespace tallowmere

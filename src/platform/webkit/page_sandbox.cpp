@@ -42,11 +42,15 @@ constexpr const char* kProbe[] = {
     nullptr};
 // clang-format on
 
+std::string& lastProblem() {
+  static std::string problem;
+  return problem;
+}
+
 void reportUnusable(const std::string& reason) {
-  g_printerr(
-      "Web views are unavailable: the page sandbox (bubblewrap) cannot start: %s; %s=1 would run "
-      "web pages without it, at your own risk\n",
-      reason.c_str(), kSandboxOff);
+  lastProblem() = "the page sandbox (bubblewrap) cannot start: " + reason + "; " + kSandboxOff +
+                  "=1 would run web pages without it, at your own risk";
+  g_printerr("Web views are unavailable: %s\n", lastProblem().c_str());
 }
 
 // The engine's own rule: set to anything but "0".
@@ -104,6 +108,10 @@ void probeFinished(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 }  // namespace
+
+std::string pageSandboxProblem() {
+  return lastProblem();
+}
 
 std::optional<std::string> busProxySocketProblem(std::string_view runtimeDir) {
   // Room for the terminating NUL too.

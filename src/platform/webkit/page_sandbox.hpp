@@ -13,6 +13,8 @@ namespace tallowmere {
 // user set the engine's own switch for that, which is warned about once and answers true.
 // Answers from the main loop; the probe it starts never blocks it.
 Future<bool> checkPageSandbox();
+// Why the last check answered false, as said on standard error. Main thread only.
+std::string pageSandboxProblem();
 
 // What a facility knows of the sandbox when made: checked by whoever made it (the loader, before
 // it loaded the engine), or still to be checked.

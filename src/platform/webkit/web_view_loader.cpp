@@ -19,16 +19,13 @@ namespace tallowmere {
 
 namespace {
 
-void reportUnavailable(const std::string& reason) {
-  g_printerr("Web views are unavailable: %s\n", reason.c_str());
-}
-
 // Answers whether web views can be used without loading the engine, after the main window's
 // first draw. The engine module is loaded, whole and off the main loop, only when the user comes
 // near an open control (a warm-up) or presses one; until then nothing of the engine is in
 // memory.
 class WebViewLoader final : public WebViewFacility {
  public:
+  std::string unavailableReason() const override { return unavailableReason_; }
   Future<std::optional<bool>> available() override {
     if (usable_) return Future<std::optional<bool>>::ready(*usable_);
     auto [future, promise] = makePromise<std::optional<bool>>();
@@ -138,6 +135,11 @@ class WebViewLoader final : public WebViewFacility {
     reportUnavailable(reason);
   }
 
+  void reportUnavailable(const std::string& reason) {
+    g_printerr("Web views are unavailable: %s\n", reason.c_str());
+    unavailableReason_ = "Web views are unavailable: " + reason;
+  }
+
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
   // fall idle before the window is even mapped: wait for a mapped window, then one more idle.
   void schedule(std::chrono::milliseconds delay) {
@@ -191,6 +193,7 @@ class WebViewLoader final : public WebViewFacility {
   void check() {
     checking_ = true;
     if (!webKitCanRunHere()) {
+      unavailableReason_ = "Web views need an X11 display and the WebKitGTK engine";
       answer(false);
       return;
     }
@@ -211,6 +214,9 @@ class WebViewLoader final : public WebViewFacility {
     } catch (const std::exception& error) {
       reportUnavailable(std::string("checking the page sandbox failed: ") + error.what());
     }
+    if (!usable && unavailableReason_.empty()) {
+      unavailableReason_ = "Web views are unavailable: " + pageSandboxProblem();
+    }
     answer(usable);
   }
 
@@ -220,6 +226,7 @@ class WebViewLoader final : public WebViewFacility {
   }
 
   bool checking_ = false;
+  std::string unavailableReason_;
   int mappedIdles_ = 0;
   std::optional<bool> usable_;
   std::string modulePath_;

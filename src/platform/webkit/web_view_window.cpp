@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/webkit/browser_keys.hpp"
-#include "platform/webkit/loading_host.hpp"
+#include "platform/webkit/site_identity.hpp"
 
 namespace tallowmere {
 
@@ -399,13 +399,21 @@ void WebViewWindow::updateTitleBar() {
   WebKitWebView* view = view_.get();
   const gchar* title = webkit_web_view_get_title(view);
   const bool loading = webkit_web_view_is_loading(view) != FALSE;
+  GTlsCertificate* certificate = nullptr;
+  GTlsCertificateFlags errors{};
+  const bool hasCertificate = webkit_web_view_get_tls_info(view, &certificate, &errors) != FALSE;
+  titleBar_->updateSite(siteIdentity(webkit_web_view_get_uri(view),
+                                     {.committed = !loading || loadTitle_ != LoadTitle::Awaited,
+                                      .hasCertificate = hasCertificate && certificate != nullptr,
+                                      .certificateErrors = errors != 0,
+                                      .certificateRefused = failurePages_.refusedCertificate()}));
+  // Until the loading page has a title, the site alone names it.
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,
       .canGoForward = webkit_web_view_can_go_forward(view) != FALSE,
       .loading = loading,
-      .title = loading && loadTitle_ != LoadTitle::Known
-                   ? loadingHost(webkit_web_view_get_uri(view))
-                   : std::string(title ? title : ""),
+      .title = loading && loadTitle_ != LoadTitle::Known ? std::string()
+                                                         : std::string(title ? title : ""),
   };
   if (shownTitleBar_ == state) return;
   shownTitleBar_ = state;

@@ -26,6 +26,7 @@ class WebKitFacility final : public WebViewFacility {
   ~WebKitFacility() override;
 
   Future<std::optional<bool>> available() override;
+  std::string unavailableReason() const override { return {}; }
   Future<WebViewHandle> create(WebViewWindowRequest request) override;
   void prepare(std::string dataFolder) override;
   void release() override;

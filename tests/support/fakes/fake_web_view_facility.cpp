@@ -82,6 +82,11 @@ void FakeWebViewFacility::answerAvailable(std::optional<bool> answer) {
   runLoopUntilIdle();
 }
 
+void FakeWebViewFacility::answerUnavailable(const std::string& reason) {
+  unavailableReason_ = reason;
+  answerAvailable(false);
+}
+
 void FakeWebViewFacility::failAvailable(const std::string& reason) {
   takeOldest(availability_, "available").setError(failure(reason));
   runLoopUntilIdle();

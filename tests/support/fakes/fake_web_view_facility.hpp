@@ -19,6 +19,7 @@ class FakeWebViewFacility final : public WebViewFacility {
   explicit FakeWebViewFacility(CallJournal& journal) : journal_(journal) {}
 
   Future<std::optional<bool>> available() override;
+  std::string unavailableReason() const override { return unavailableReason_; }
   Future<WebViewHandle> create(WebViewWindowRequest request) override;
   void prepare(std::string dataFolder) override { journal_.record("prepare " + dataFolder); }
   void release() override { journal_.record("release"); }
@@ -33,6 +34,8 @@ class FakeWebViewFacility final : public WebViewFacility {
   Future<void> closeAll() override;
 
   void answerAvailable(std::optional<bool> answer);
+  // Answers false, giving the reason.
+  void answerUnavailable(const std::string& reason);
   void failAvailable(const std::string& reason);
   void answerCreate(WebViewHandle window);
   void failCreate(const std::string& reason);
@@ -61,6 +64,7 @@ class FakeWebViewFacility final : public WebViewFacility {
   Future<void> notWaitedForAnswer();
 
   CallJournal& journal_;
+  std::string unavailableReason_;
   std::deque<Promise<std::optional<bool>>> availability_;
   std::deque<Promise<WebViewHandle>> creates_;
   std::deque<Promise<std::optional<std::string>>> scripts_;

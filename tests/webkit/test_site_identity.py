@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""The site's identity in the title bar of the real program, read through AT-SPI.
+
+The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
+same host over plain HTTP (served by this test on loopback): "Not secure". Back: secure again.
+A click to a site whose certificate comes from an untrusted CA: its host and "Certificate not
+trusted". A click to an unknown host: a page titled "<host> could not be found".
+
+Usage: test_site_identity.py <tallowmere executable> <work folder>
+"""
+
+import os
+import subprocess
+import sys
+
+import webkit_session as ws
+from webkit_session import check
+
+ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
+from title_bar_checks import bar_button, click, has_label  # noqa: E402
+
+SITE = os.path.join(ws.HERE, "fixtures", "identity")
+TITLE_BAR = 40
+LINK_HEIGHT = 100
+STATES = ("Secure connection", "Not secure", "Certificate not trusted")
+
+
+def click_link(index):
+    """A real pointer click in the middle of the page's index-th link."""
+    y = TITLE_BAR + index * LINK_HEIGHT + 45
+    subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "300", str(y),
+                    "click", "1"], check=True)
+
+
+def shown_states(bar):
+    """The connection states the bar shows, by their accessible names."""
+    import pyatspi
+    try:
+        return {node.name for node in pyatspi.utils.findAllDescendants(
+            bar, lambda node: node.name in STATES and
+            node.getState().contains(pyatspi.STATE_SHOWING))}
+    except Exception:
+        return set()
+
+
+def expect_site(bar, host, state, what):
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, host) and shown_states(bar) == {state}),
+          f"{what}: the bar shows {shown_states(bar)}, not {host!r} with {state!r}")
+
+
+def follow(accessible):
+    back = bar_button(accessible, "Back")
+    if not check(back is not None, "no title bar"):
+        return
+    bar = back.parent
+    host = ws.LANDING.host
+    expect_site(bar, host, "Secure connection", "the HTTPS landing page")
+
+    click_link(0)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), "no plain page")
+    expect_site(bar, host, "Not secure", "the same host over HTTP")
+
+    click(os.environ, bar_button(bar, "Back"))
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+    expect_site(bar, host, "Secure connection", "back on the landing page")
+
+    click_link(2)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
+          "an unknown host is not named in plain words")
+    click(os.environ, bar_button(bar, "Back"))
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+
+    click_link(1)
+    expect_site(bar, "untrusted.example", "Certificate not trusted",
+                "a certificate from an untrusted CA")
+
+
+def inside(exe, work):
+    from Xlib import display
+    ws.gui_harness.reexec_under_session_bus()
+    connection = display.Display()
+    port = 8081 if ws.LANDING.port == 8080 else 8080
+    plain = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
+                              "--directory", SITE, str(port)],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = ws.App(exe, work, "tallowmere")
+    try:
+        app.press("Open WebView")
+        follow(ws.gui_harness.accessible_app_of(app.process.pid))
+    finally:
+        app.quit(connection)
+        plain.terminate()
+        plain.wait()
+    ws.finish()
+
+
+if __name__ == "__main__":
+    ws.main(__file__, SITE, inside)
