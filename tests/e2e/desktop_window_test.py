@@ -18,20 +18,11 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import gui_harness  # noqa: E402
+from gui_harness import Checks  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
 
 EXIT_TIMEOUT = 10
 RESIZED = (800, 560)
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def expect(self, condition, what):
-        print("%-4s %s" % ("ok" if condition else "FAIL", what), flush=True)
-        self.failures += not condition
-        return condition
 
 
 class Run:

@@ -221,3 +221,15 @@ def is_enabled(accessible):
     import pyatspi
     states = accessible.getState()
     return states.contains(pyatspi.STATE_SENSITIVE) and states.contains(pyatspi.STATE_ENABLED)
+
+
+class Checks:
+    """Collects failed expectations, printing a verdict for each."""
+
+    def __init__(self):
+        self.failures = 0
+
+    def expect(self, condition, what):
+        print("%-4s %s" % ("ok" if condition else "FAIL", what), flush=True)
+        self.failures += not condition
+        return condition
