@@ -16,6 +16,7 @@ reexec_under_session_bus() first thing in the test script.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import X, Xatom, display as xdisplay, protocol
@@ -191,6 +192,9 @@ def reexec_under_session_bus():
     if os.environ.get(_BUS_MARKER) == "1":
         return
     env = dict(os.environ, **{_BUS_MARKER: "1"})
+    # A runtime folder of its own, where the accessibility bus puts its socket: tests that run
+    # side by side must not share one.
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="tallowmere-test-runtime-")
     os.execvpe("dbus-run-session",
                ["dbus-run-session", "--", sys.executable] + sys.argv, env)
 
