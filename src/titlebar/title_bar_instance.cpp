@@ -51,15 +51,6 @@ class TitleBarInstance {
                            readIconThemeIndex(gtk_widget_get_screen(shown));
                          }),
                          this);
-    // The bar gets the focus from the keyboard alone (F6, Tab into it): its ring shows at
-    // once, not only after the first key the bar itself is sent.
-    focused_ = SignalConnection(plug, "notify::has-toplevel-focus",
-                                G_CALLBACK(+[](GtkWindow* window, GParamSpec*, gpointer) {
-                                  if (gtk_window_has_toplevel_focus(window)) {
-                                    gtk_window_set_focus_visible(window, TRUE);
-                                  }
-                                }),
-                                nullptr);
     // The socket went away (its window closed): the plug is asked to close.
     deleted_ = SignalConnection(
         plug, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
@@ -85,7 +76,6 @@ class TitleBarInstance {
   TitleBarInstance& operator=(const TitleBarInstance&) = delete;
   ~TitleBarInstance() {
     embedded_.disconnect();
-    focused_.disconnect();
     deleted_.disconnect();
     // Taken out first: the view disconnects from its widgets before they are disposed.
     gtk_container_remove(GTK_CONTAINER(plug_.get()), view_.widget());
@@ -133,7 +123,6 @@ class TitleBarInstance {
   GObjectRef<GtkWidget> plug_ = GObjectRef<GtkWidget>::share(gtk_plug_new(0));
   SourceGuard channelWatch_;
   SignalConnection embedded_;
-  SignalConnection focused_;
   SignalConnection deleted_;
 };
 

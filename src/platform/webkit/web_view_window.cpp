@@ -230,6 +230,7 @@ bool WebViewWindow::onDeleteEvent() {
 
 bool WebViewWindow::onKeyPress(GdkEventKey* event) {
   health_.somethingWaits();
+  // A key the engine sends back after the page's Tab took the focus out: the view's alone.
   GtkWidget* view = GTK_WIDGET(view_.get());
   if (returnedKeys_.isStray(*event, gtk_widget_has_focus(view))) {
     gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
