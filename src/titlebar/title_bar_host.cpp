@@ -185,6 +185,14 @@ struct TitleBarHost::Impl {
     }
   }
 
+  bool takeFocus(FocusEnd end) {
+    if (!socket.get_plug_window()) return false;
+    // XEmbed's own focus in: the bar's focus chain picks the button, skipping disabled ones.
+    return gtk_widget_child_focus(GTK_WIDGET(socket.gobj()), end == FocusEnd::First
+                                                                 ? GTK_DIR_TAB_FORWARD
+                                                                 : GTK_DIR_TAB_BACKWARD) != FALSE;
+  }
+
   void plugPending() {
     if (!pendingPlug || !socket.get_realized()) return;
     socket.add_id(static_cast<::Window>(*pendingPlug));
@@ -265,6 +273,14 @@ void TitleBarHost::updateProgress(double fraction) {
   if (!impl_) return;
   impl_->progress = static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * kFullProgress);
   impl_->sendProgress();
+}
+
+bool TitleBarHost::hasFocus() const {
+  return impl_ && impl_->socket.is_focus();
+}
+
+bool TitleBarHost::takeFocus(FocusEnd end) {
+  return impl_ && impl_->takeFocus(end);
 }
 
 }  // namespace tallowmere

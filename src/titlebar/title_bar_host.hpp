@@ -38,6 +38,13 @@ class TitleBarHost {
   // that a busy load does not flood the bar.
   void updateProgress(double fraction);
 
+  // Whether the keyboard focus is in the bar: the window's keys then go to its buttons.
+  bool hasFocus() const;
+  // Puts the keyboard focus on the bar's first enabled button, or its last; false while no
+  // bar is embedded to take it.
+  enum class FocusEnd { First, Last };
+  bool takeFocus(FocusEnd end);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -97,7 +97,8 @@ void TitleBarView::setUp(IconButton& button, const char* iconName, const char* n
   GtkButton* widget = GTK_BUTTON(button.button.get());
   gtk_button_set_relief(widget, GTK_RELIEF_NONE);
   gtk_widget_set_valign(GTK_WIDGET(widget), GTK_ALIGN_CENTER);
-  gtk_widget_set_can_focus(GTK_WIDGET(widget), FALSE);
+  // Reached from the keyboard (F6, Tab), while a click leaves the focus where it was.
+  gtk_widget_set_focus_on_click(GTK_WIDGET(widget), FALSE);
   gtk_image_set_pixel_size(GTK_IMAGE(button.icon), kIconPixels);
   gtk_button_set_image(widget, button.icon);
   gtk_button_set_always_show_image(widget, TRUE);
@@ -128,8 +129,19 @@ void TitleBarView::setLook(IconButton& button, const char* iconName, const char*
 }
 
 void TitleBarView::show(const TitleBarState& state) {
-  gtk_widget_set_sensitive(back_.button.get(), state.canGoBack);
-  gtk_widget_set_sensitive(forward_.button.get(), state.canGoForward);
+  GtkWidget* back = back_.button.get();
+  GtkWidget* forward = forward_.button.get();
+  // A disabled button loses the focus: the keyboard's user, who may just have pressed it,
+  // stays in the bar on the next button that works.
+  GtkWidget* refocus = nullptr;
+  if ((gtk_widget_has_focus(back) && !state.canGoBack) ||
+      (gtk_widget_has_focus(forward) && !state.canGoForward)) {
+    const bool toForward = gtk_widget_has_focus(back) && state.canGoForward;
+    refocus = toForward ? forward : reloadOrStop_.button.get();
+  }
+  gtk_widget_set_sensitive(back, state.canGoBack);
+  gtk_widget_set_sensitive(forward, state.canGoForward);
+  if (refocus != nullptr) gtk_widget_grab_focus(refocus);
   loading_ = state.loading;
   if (loading_) {
     setLook(reloadOrStop_, "process-stop-symbolic", "Stop", "Stop (Escape)");

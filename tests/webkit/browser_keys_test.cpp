@@ -27,6 +27,8 @@ TEST(BrowserKeys, MapsTheBrowserShortcutsAndNothingElse) {
       {GDK_KEY_0, GDK_CONTROL_MASK, BrowserKeyCommand::ZoomReset},
       {GDK_KEY_f, GDK_CONTROL_MASK, BrowserKeyCommand::Find},
       {GDK_KEY_p, GDK_CONTROL_MASK, BrowserKeyCommand::Print},
+      {GDK_KEY_F6, 0, BrowserKeyCommand::NextPane},
+      {GDK_KEY_F6, GDK_SHIFT_MASK, BrowserKeyCommand::PreviousPane},
       // Num Lock and Caps Lock do not hide a shortcut.
       {GDK_KEY_Left, GDK_MOD1_MASK | GDK_MOD2_MASK, BrowserKeyCommand::Back},
       {GDK_KEY_R, GDK_CONTROL_MASK | GDK_LOCK_MASK, BrowserKeyCommand::Reload},
@@ -44,6 +46,8 @@ TEST(BrowserKeys, MapsTheBrowserShortcutsAndNothingElse) {
       {GDK_KEY_p, GDK_CONTROL_MASK | GDK_SHIFT_MASK, BrowserKeyCommand::None},
       {GDK_KEY_0, GDK_CONTROL_MASK | GDK_MOD1_MASK, BrowserKeyCommand::None},
       {GDK_KEY_W, GDK_CONTROL_MASK | GDK_SHIFT_MASK, BrowserKeyCommand::None},
+      {GDK_KEY_F6, GDK_CONTROL_MASK, BrowserKeyCommand::None},
+      {GDK_KEY_F6, GDK_MOD1_MASK, BrowserKeyCommand::None},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(browserKeyCommand(c.keyval, static_cast<GdkModifierType>(c.state)), c.expected)

@@ -39,6 +39,10 @@ BrowserKeyCommand browserKeyCommand(guint keyval, GdkModifierType state) {
     case GDK_KEY_p:
     case GDK_KEY_P:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Print : BrowserKeyCommand::None;
+    case GDK_KEY_F6:
+      if (modifiers == 0) return BrowserKeyCommand::NextPane;
+      return modifiers == GDK_SHIFT_MASK ? BrowserKeyCommand::PreviousPane
+                                         : BrowserKeyCommand::None;
     case GDK_KEY_Escape:
       return modifiers == 0 ? BrowserKeyCommand::Stop : BrowserKeyCommand::None;
     default:

@@ -230,6 +230,12 @@ bool WebViewWindow::onDeleteEvent() {
 
 bool WebViewWindow::onKeyPress(GdkEventKey* event) {
   health_.somethingWaits();
+  // A key the engine sends back after the page's Tab took the focus out: the view's alone.
+  GtkWidget* view = GTK_WIDGET(view_.get());
+  if (returnedKeys_.isStray(*event, gtk_widget_has_focus(view))) {
+    gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
+    return true;
+  }
   switch (browserKeyCommand(event->keyval, static_cast<GdkModifierType>(event->state))) {
     case BrowserKeyCommand::Back:
       goBack();
@@ -243,6 +249,11 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
     case BrowserKeyCommand::Stop:
       if (findBar_.isOpen()) {
         findBar_.close();
+        return true;
+      }
+      // In the bar, Escape hands the keyboard back to the page, as F6 does.
+      if (titleBar_->hasFocus()) {
+        switchPane(TitleBarHost::FocusEnd::First);
         return true;
       }
       // Otherwise Escape belongs to the page.
@@ -268,10 +279,23 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
     case BrowserKeyCommand::Print:
       print_.openDialog();
       return true;
+    case BrowserKeyCommand::NextPane:
+      switchPane(TitleBarHost::FocusEnd::First);
+      return true;
+    case BrowserKeyCommand::PreviousPane:
+      switchPane(TitleBarHost::FocusEnd::Last);
+      return true;
     case BrowserKeyCommand::None:
       return false;
   }
   return false;
+}
+
+void WebViewWindow::switchPane(TitleBarHost::FocusEnd end) {
+  // Two panes: from the bar the focus goes to the page, from anywhere else to the bar.
+  if (titleBar_->hasFocus() || !titleBar_->takeFocus(end)) {
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+  }
 }
 
 bool WebViewWindow::onScroll(GdkEventScroll* event) {

@@ -24,6 +24,7 @@
 #include "platform/webkit/page_policies.hpp"
 #include "platform/webkit/page_print.hpp"
 #include "platform/webkit/page_zoom.hpp"
+#include "platform/webkit/returned_keys.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
 #include "platform/webkit/window_id.hpp"
@@ -84,6 +85,7 @@ class WebViewWindow final : public TitleBarCommands {
   void connectSignals();
   bool onDeleteEvent();
   bool onKeyPress(GdkEventKey* event);
+  void switchPane(TitleBarHost::FocusEnd end);
   bool onScroll(GdkEventScroll* event);
   void onSentRequest(WebKitURIRequest* request, WebKitURIResponse* redirectedResponse);
   void onLoadChanged(WebKitLoadEvent event);
@@ -117,6 +119,7 @@ class WebViewWindow final : public TitleBarCommands {
   FindBar findBar_{view_.get()};
   PagePrint print_{view_.get(), window_};
   PageHealth health_{id_, view_.get(), dialogs_, scripts_, failurePages_};
+  ReturnedKeys returnedKeys_;
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
   std::vector<SignalConnection> connections_;

@@ -1,0 +1,44 @@
+#include "platform/webkit/returned_keys.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tallowmere {
+namespace {
+
+GdkEventKey press(guint32 time, guint keyval, guint state = 0) {
+  GdkEventKey event{};
+  event.type = GDK_KEY_PRESS;
+  event.time = time;
+  event.keyval = keyval;
+  event.hardware_keycode = static_cast<guint16>(keyval & 0xff);
+  event.state = state;
+  return event;
+}
+
+TEST(ReturnedKeys, OnlyAKeyThePageHadThatComesBackAfterTheFocusLeftIsStray) {
+  ReturnedKeys keys;
+  const GdkEventKey letter = press(10, GDK_KEY_a);
+  EXPECT_FALSE(keys.isStray(letter, true));
+  // Unused by the page while it keeps the focus: the window acts on it as on any key.
+  EXPECT_FALSE(keys.isStray(letter, true));
+
+  // Typed quickly: both Tabs reach the page before the first comes back, and the second one
+  // takes the focus out of it.
+  const GdkEventKey firstTab = press(20, GDK_KEY_Tab);
+  const GdkEventKey secondTab = press(30, GDK_KEY_Tab);
+  const GdkEventKey shiftTab = press(30, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_FALSE(keys.isStray(firstTab, true));
+  EXPECT_FALSE(keys.isStray(secondTab, true));
+  EXPECT_FALSE(keys.isStray(firstTab, true));
+  EXPECT_FALSE(keys.isStray(shiftTab, false));  // never the page's, though as old
+  EXPECT_TRUE(keys.isStray(secondTab, false));
+  EXPECT_FALSE(keys.isStray(secondTab, false));  // once only
+
+  // Keys pressed in the bar were never the page's.
+  const GdkEventKey inBar = press(40, GDK_KEY_Tab);
+  EXPECT_FALSE(keys.isStray(inBar, false));
+  EXPECT_FALSE(keys.isStray(inBar, false));
+}
+
+}  // namespace
+}  // namespace tallowmere
