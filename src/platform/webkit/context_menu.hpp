@@ -11,9 +11,9 @@ namespace tallowmere {
 
 // What the page's menu was opened on, from the engine's hit test.
 struct MenuTarget {
-  std::string_view link;
-  std::string_view image;
-  std::string_view media;
+  std::string_view link{};
+  std::string_view image{};
+  std::string_view media{};
   WebInspector inspector = WebInspector::Off;
 };
 
@@ -22,7 +22,7 @@ enum class MenuItemFate { Keep, Drop, Save };
 struct MenuItemChoice {
   MenuItemFate fate = MenuItemFate::Keep;
   // For a save: the address the user asks for, and the item's label.
-  std::string_view uri;
+  std::string_view uri{};
   const char* label = nullptr;
 
   bool operator==(const MenuItemChoice&) const = default;
