@@ -157,7 +157,8 @@ void PagePolicies::takeDownload(WebKitDownload* download, bool windowClosing) {
 
 void PagePolicies::saveForUser(const std::string& uri) {
   userNavigations_.askedToSave(uri);
-  // The window takes the download as it starts (takeDownload), with the gesture granted here.
+  // The window takes the download as it starts (takeDownload), with the gesture granted here;
+  // the engine keeps it while it runs.
   GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view_, uri.c_str()));
 }
 
