@@ -1,10 +1,18 @@
 #include "platform/webkit/engine_view.hpp"
 
+#include <cstring>
+
 namespace tallowmere {
+
+WebInspector webInspectorFrom(const char* value) {
+  return value != nullptr && std::strcmp(value, "1") == 0 ? WebInspector::On : WebInspector::Off;
+}
 
 EngineView makeEngineView(WebKitWebContext* context, WebKitWebView* relatedView) {
   EngineView made;
   made.settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(
+      made.settings.get(), webInspectorFrom(g_getenv(kWebInspectorVariable)) == WebInspector::On);
   made.view = GObjectRef<WebKitWebView>::share(
       WEBKIT_WEB_VIEW(relatedView ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedView,
                                                  "settings", made.settings.get(), nullptr)

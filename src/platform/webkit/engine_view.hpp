@@ -7,13 +7,22 @@
 
 namespace tallowmere {
 
+// Offers the engine's inspector ("Inspect Element") in the page's menu when set to 1.
+inline constexpr const char* kWebInspectorVariable = "TALLOWMERE_WEB_INSPECTOR";
+
+enum class WebInspector { Off, On };
+
+// The switch's value: on for "1" only, so that the inspector never comes by accident.
+WebInspector webInspectorFrom(const char* value);
+
 // A web view with settings of its own, not yet in any window.
 struct EngineView {
   GObjectRef<WebKitSettings> settings;
   GObjectRef<WebKitWebView> view;
 };
 
-// On the context, or sharing the related view's page process when one is given.
+// On the context, or sharing the related view's page process when one is given. Its inspector
+// only with the switch above.
 EngineView makeEngineView(WebKitWebContext* context, WebKitWebView* relatedView);
 
 // Set before the view's page process starts: changed later, the engine starts the page anew.

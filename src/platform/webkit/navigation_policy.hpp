@@ -46,6 +46,8 @@ class UserNavigations {
   // A request of the page was redirected: the new address keeps the old one's gesture.
   void redirected(std::string_view from, std::string to);
   UserGesture gestureFor(std::string_view uri) const;
+  // The user chose to save the address (the page's menu): as a click on a link to it.
+  void askedToSave(std::string uri) { remember(std::move(uri), UserGesture::Yes); }
   // One click saves at most one file: the gesture is spent by the download it started.
   UserGesture takeForDownload(std::string_view uri);
 

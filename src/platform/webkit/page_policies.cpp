@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/gobject_ref.hpp"
 #include "platform/webkit/failure_pages.hpp"
 
 namespace tallowmere {
@@ -152,6 +153,13 @@ void PagePolicies::takeDownload(WebKitDownload* download, bool windowClosing) {
   }
   downloads_.push_back(std::make_unique<UserDownload>(download, window_.gobj(),
                                                       [this] { dropFinishedDownloadsLater(); }));
+}
+
+void PagePolicies::saveForUser(const std::string& uri) {
+  userNavigations_.askedToSave(uri);
+  // The window takes the download as it starts (takeDownload), with the gesture granted here;
+  // the engine keeps it while it runs.
+  GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view_, uri.c_str()));
 }
 
 void PagePolicies::dropFinishedDownloadsLater() {

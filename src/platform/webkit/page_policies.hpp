@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gtk/main_loop.hpp"
@@ -34,6 +35,8 @@ class PagePolicies {
   // A download of this window's page: saved where the user says, if the user's click asked
   // for it; otherwise cancelled.
   void takeDownload(WebKitDownload* download, bool windowClosing);
+  // The user asked to save the address, from the page's menu: a download as if clicked.
+  void saveForUser(const std::string& uri);
   // Cancelled, and their dialogs go.
   void dropDownloads() { downloads_.clear(); }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/webkit/browser_keys.hpp"
+#include "platform/webkit/context_menu.hpp"
 #include "platform/webkit/site_identity.hpp"
 
 namespace tallowmere {
@@ -144,6 +145,13 @@ void WebViewWindow::connectSignals() {
       {webkit_web_view_get_find_controller(view), "counted-matches",
        G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
          windowOf(self).findBar_.countedMatches(count);
+       })},
+      // The page's menu: only what works here.
+      {view, "context-menu",
+       G_CALLBACK(+[](WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                      WebKitHitTestResult* hit, gpointer self) -> gboolean {
+         tidyContextMenu(view, menu, hit, windowOf(self).id_);
+         return FALSE;
        })},
       // The page's dialogs.
       {view, "script-dialog",

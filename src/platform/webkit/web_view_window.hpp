@@ -70,6 +70,8 @@ class WebViewWindow final : public TitleBarCommands {
   void addUrlRequestListener(UrlRequestListener listener);
   Future<ScriptAnswer> runScript(const std::string& script);
   void takeDownload(WebKitDownload* download) { policies_.takeDownload(download, goingAway()); }
+  // The user chose a save in the page's menu.
+  void saveForUser(const std::string& uri) { policies_.saveForUser(uri); }
 
   void goBack() override;
   void goForward() override;
