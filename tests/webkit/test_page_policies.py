@@ -262,7 +262,8 @@ def inside(exe, work):
     press_in_notice(accessible, "Open Folder")
     check(ws.gui_harness.wait_for(lambda: read_lines(shown_folders)),
           "Open Folder showed no folder")
-    check(read_lines(shown_folders) == [pathlib.Path(chosen).as_uri()],
+    # The desktop's launcher may turn a local address into its path.
+    check(read_lines(shown_folders) in ([chosen], [pathlib.Path(chosen).as_uri()]),
           f"Open Folder showed {read_lines(shown_folders)}, not {chosen}")
     # Proposed: the Downloads folder, and the name the attachment gives.
     save(6, "notes.txt", None, os.path.join(downloads, "notes.txt"))

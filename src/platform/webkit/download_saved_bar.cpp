@@ -1,6 +1,6 @@
 #include "platform/webkit/download_saved_bar.hpp"
 
-#include <gtkmm/button.h>
+#include <atkmm/object.h>
 
 #include "platform/gtk/g_text.hpp"
 #include "platform/gtk/gobject_ref.hpp"
@@ -9,7 +9,7 @@ namespace tallowmere {
 
 namespace {
 
-enum Response { kOpenFolder = 1 };
+enum Response { kOpenFolder = 1, kClose = 2 };
 
 }  // namespace
 
@@ -21,7 +21,14 @@ DownloadSavedBar::DownloadSavedBar(Gtk::Window& window) : window_(window) {
   bar_.set_message_type(Gtk::MESSAGE_INFO);
   // A click on them leaves the keys with the page.
   bar_.add_button("Open Folder", kOpenFolder)->set_focus_on_click(false);
-  bar_.set_show_close_button(true);
+  // A close button of our own, so that assistive technologies have a name for it.
+  close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+  close_.set_relief(Gtk::RELIEF_NONE);
+  close_.set_tooltip_text("Close");
+  close_.get_accessible()->set_name("Close");
+  close_.set_focus_on_click(false);
+  close_.show();
+  bar_.add_action_widget(close_, kClose);
   bar_.signal_response().connect([this](int response) { onResponse(response); });
   bar_.set_no_show_all(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/button.h>
 #include <gtkmm/infobar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -27,6 +28,7 @@ class DownloadSavedBar {
   Gtk::Window& window_;
   Gtk::InfoBar bar_;
   Gtk::Label text_;
+  Gtk::Button close_;
   std::string folder_;
 };
 
