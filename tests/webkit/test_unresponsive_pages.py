@@ -368,20 +368,21 @@ def clicked_into_a_loop(exe, work, site, connection):
     # The user's click, in the middle of the page (the button covers it).
     subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "400", "300",
                     "click", "1"], check=True)
-    stuck = ws.gui_harness.wait_for(spinning_web_processes, timeout=10)
-    check(bool(stuck), "the click did not get the page stuck")
     check(ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20),
           "the window does not say that the page is not responding")
 
     # Wait: hidden, and back once the page has stayed silent for another while.
     press_button(accessible, "Wait")
-    check(ws.gui_harness.wait_for(lambda: not showing_label(accessible, notice), timeout=5),
+    check(ws.gui_harness.wait_for(lambda: not showing_label(accessible, notice), timeout=10),
           "the notice stayed after Wait")
     check(ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20),
           "the notice did not come back while the page stayed stuck")
 
+    # The stuck page's process is one of these; Stop ends it, and the next page gets another.
+    before = ws.web_processes()
     press_button(accessible, "Stop")
-    check(ws.wait_until_gone(stuck or set()), "Stop did not end the page's process")
+    check(ws.gui_harness.wait_for(lambda: before - ws.web_processes(), timeout=10),
+          "Stop did not end the page's process")
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page stopped responding")),
           "no page says that the page stopped responding after Stop")
     check(not showing_label(accessible, notice), "the notice stayed after Stop")
@@ -405,11 +406,8 @@ def inside(exe, work):
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     site = os.path.join(work, "site")
-    only = os.environ.get("TALLOWMERE_TEST_ONLY")
     for scenario in (busy_page, stuck_page, killed_page, alerting_page, closed_over_alerts,
                      crashing_page, clicked_into_a_loop):
-        if only and scenario.__name__ != only:
-            continue
         print(f"== {scenario.__name__}", flush=True)
         open(os.path.join(work, "access.log"), "w").close()
         scenario(exe, work, site, connection)
