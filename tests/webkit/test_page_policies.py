@@ -5,14 +5,17 @@ Denied without asking: geolocation and notifications. Refused: a window opened b
 download started by a script (no dialog, nothing written), a local file or an unknown scheme
 even when clicked; a form posted to a new window (it would lose its method and data). A clicked file to download (one the window cannot show, or an attachment
 reached through a redirect) opens the desktop's save dialog in the program itself: Cancel
-writes nothing anywhere under the home folder, Save writes the served bytes to exactly the
-chosen path. A click on a link with target="_blank" opens in the same window, and back
-returns. No request reaches a site whose certificate is not trusted.
+writes nothing anywhere under the home folder and says nothing, Save writes the served bytes to
+exactly the chosen path and says "Saved <name>" above the page, without taking the keys from it;
+the notice's "Open Folder" hands the file's folder to the desktop, the next saved download takes
+its place, and its close button hides it. A click on a link with target="_blank" opens in the
+same window, and back returns. No request reaches a site whose certificate is not trusted.
 
 Usage: test_page_policies.py <tallowmere executable> <work folder>
 """
 
 import os
+import pathlib
 import subprocess
 import time
 
@@ -76,14 +79,74 @@ def press_in(dialog, name):
         buttons[0].queryAction().doAction(0)
 
 
-def click_link(index):
+def showing(accessible, role, predicate=lambda name: True):
+    """The nodes of that role under accessible that show and whose name passes predicate."""
+    import pyatspi
+    try:
+        return pyatspi.utils.findAllDescendants(
+            accessible, lambda node: node.getRoleName() == role and predicate(node.name)
+            and node.getState().contains(pyatspi.STATE_SHOWING))
+    except Exception:
+        return []
+
+
+def saved_notices(accessible):
+    return [label.name for label in showing(accessible, "label", lambda name:
+                                            name.startswith("Saved "))]
+
+
+def page_top(accessible):
+    """Where the page begins: under the band, and under a notice that shows above it."""
+    import pyatspi
+    bottoms = [TITLE_BAR]
+    for bar in showing(accessible, "info bar"):
+        extents = bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        bottoms.append(extents.y + extents.height)
+    return max(bottoms)
+
+
+def folder_handler(work):
+    """Makes a program the desktop's handler of folders, which records the addresses it gets;
+    returns the record's path."""
+    record = os.path.join(work, "shown-folders")
+    handler = os.path.join(work, "show-folder.py")
+    with open(handler, "w") as script:
+        script.write(f"import sys\nwith open({record!r}, 'a') as record:\n"
+                     "    record.write(sys.argv[1] + '\\n')\n")
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "test-folders.desktop"), "w") as entry:
+        entry.write("[Desktop Entry]\nType=Application\nName=Folders\nNoDisplay=true\n"
+                    f'Exec=/usr/bin/python3 "{handler}" %u\nMimeType=inode/directory;\n')
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
+        defaults.write("[Default Applications]\ninode/directory=test-folders.desktop\n")
+    return record
+
+
+def press_in_notice(accessible, name):
+    buttons = [button for bar in showing(accessible, "info bar")
+               for button in ws.gui_harness.push_buttons(bar, name)]
+    if check(bool(buttons), f"no notice with a '{name}' button shows"):
+        buttons[0].queryAction().doAction(0)
+
+
+def read_lines(path):
+    try:
+        with open(path) as lines:
+            return lines.read().splitlines()
+    except OSError:
+        return []
+
+
+def click_link(index, accessible):
     """A real pointer click in the middle of the page's index-th link."""
-    y = TITLE_BAR + index * LINK_HEIGHT + 45
+    y = page_top(accessible) + index * LINK_HEIGHT + 45
     subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "300", str(y),
                     "click", "1"], check=True)
 
 
 def inside(exe, work):
+    import pyatspi
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
@@ -92,6 +155,7 @@ def inside(exe, work):
     os.makedirs(downloads)
     with open(os.path.join(home, ".config", "user-dirs.dirs"), "a") as dirs:
         dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    shown_folders = folder_handler(work)
     app = ws.App(exe, work, "tallowmere")
     app.press("Open WebView")
 
@@ -127,14 +191,14 @@ def inside(exe, work):
 
     for index, what in ((1, "a local file"), (2, "a custom scheme")):
         loads = sum(line.startswith("url: ") for line in app.lines())
-        click_link(index)
+        click_link(index, accessible)
         time.sleep(1.5)
         lines = app.lines()
         check(sum(line.startswith("url: ") for line in lines) == loads,
               f"a click on {what} loaded something: {lines[-3:]}")
 
     loads = sum(line.startswith("url: ") for line in app.lines())
-    click_link(7)
+    click_link(7, accessible)
     check(app.wait_for_lines(lambda lines: any(
         "Not opened" in l and "/posted.html" in l for l in lines), timeout=10),
         "a form posted to a new window was not refused with a line")
@@ -147,7 +211,7 @@ def inside(exe, work):
         return {path for path in files_under(home) if not_ours(path)} - written_before
 
     def open_dialog(index, proposed):
-        click_link(index)
+        click_link(index, accessible)
         dialogs = ws.gui_harness.wait_for(lambda: save_dialogs(accessible))
         if not check(dialogs, f"no save dialog in the program after a click on link {index}"):
             return None
@@ -164,6 +228,8 @@ def inside(exe, work):
                   "the save dialog stayed after Cancel")
         time.sleep(1)
         check(not written_since(), f"a cancelled download wrote {sorted(written_since())}")
+        check(not saved_notices(accessible),
+              f"a cancelled download says {saved_notices(accessible)}")
 
     def save(index, proposed, typed, path):
         """Saves the file behind the link, typing a path or taking what the dialog proposes."""
@@ -187,13 +253,30 @@ def inside(exe, work):
     chosen = os.path.join(home, "chosen")
     os.makedirs(chosen)
     save(3, "file.bin", os.path.join(chosen, "kept.bin"), os.path.join(chosen, "kept.bin"))
+    check(ws.gui_harness.wait_for(lambda: saved_notices(accessible) == ["Saved kept.bin"]),
+          f"the window says {saved_notices(accessible)} once kept.bin is saved")
+    focused = [button.name for bar in showing(accessible, "info bar")
+               for button in showing(bar, "push button")
+               if button.getState().contains(pyatspi.STATE_FOCUSED)]
+    check(not focused, f"the notice took the keys from the page: {focused} has them")
+    press_in_notice(accessible, "Open Folder")
+    check(ws.gui_harness.wait_for(lambda: read_lines(shown_folders)),
+          "Open Folder showed no folder")
+    # The desktop's launcher may turn a local address into its path.
+    check(read_lines(shown_folders) in ([chosen], [pathlib.Path(chosen).as_uri()]),
+          f"Open Folder showed {read_lines(shown_folders)}, not {chosen}")
     # Proposed: the Downloads folder, and the name the attachment gives.
     save(6, "notes.txt", None, os.path.join(downloads, "notes.txt"))
+    check(ws.gui_harness.wait_for(lambda: saved_notices(accessible) == ["Saved notes.txt"]),
+          f"the window says {saved_notices(accessible)} once notes.txt is saved")
+    press_in_notice(accessible, "Close")
+    check(ws.gui_harness.wait_for(lambda: not showing(accessible, "info bar")),
+          "the saved download's notice stayed after its close button")
     time.sleep(1)
     expected_files = {os.path.join(chosen, "kept.bin"), os.path.join(downloads, "notes.txt")}
     check(written_since() == expected_files, f"the downloads wrote {sorted(written_since())}")
 
-    click_link(0)
+    click_link(0, accessible)
     check(app.wait_for_lines(lambda lines: any(l.endswith("/second.html") for l in lines)),
           "a click on a target=_blank link did not open in the window")
     windows = [w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
@@ -207,7 +290,7 @@ def inside(exe, work):
     check(wait_enabled(accessible, "Forward", True), "back did not return to the landing page")
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Policies")),
           "the landing page's title is not back in the bar")
-    click_link(5)
+    click_link(5, accessible)
     check(app.wait_for_lines(lambda lines: any("untrusted.example" in l for l in lines)),
           "the click on the site with the untrusted certificate was not followed")
     time.sleep(2)

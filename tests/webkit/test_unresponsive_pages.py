@@ -15,6 +15,9 @@
   it, and no process of the program left.
 - A page whose process dies on every load is loaded again at most twice (only a page that
   crashed before it showed is loaded again by itself).
+- A page stuck in a loop after the user's click, with no script of ours waiting: the window says
+  "This page is not responding"; Wait hides that until the page is found silent again; Stop ends
+  the page's process, the page that says so follows, and Reload brings the page back.
 
 Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>
 """
@@ -63,6 +66,17 @@ let round = 0;
     "alerts": 'let n = 0;\nfor (;;) alert("again " + ++n);\n',
     # Stays loading: its image never comes within the test.
     "loading": 'document.write(\'<img src="/slow/50/pending.png">\');\n',
+    # The whole page is one button, stuck for good once clicked.
+    "loop-on-click": """
+addEventListener("DOMContentLoaded", () => {
+  const button = document.createElement("button");
+  button.textContent = "Stuck once clicked";
+  button.style.cssText = "position: fixed; left: 0; top: 0; width: 100vw; height: 100vh";
+  button.onclick = () => { for (;;) {} };
+  document.body.appendChild(button);
+});
+addEventListener("load", () => { new Image().src = "report.png?loaded"; });
+""",
 }
 
 
@@ -324,13 +338,76 @@ def crashing_page(exe, work, site, connection):
     app.quit(connection)
 
 
+def showing_label(accessible, text):
+    """The label under accessible that reads text and shows, or None."""
+    import pyatspi
+    try:
+        found = pyatspi.utils.findAllDescendants(
+            accessible, lambda node: node.getRoleName() == "label" and node.name == text
+            and node.getState().contains(pyatspi.STATE_SHOWING))
+    except Exception:
+        return None
+    return found[0] if found else None
+
+
+def press_button(accessible, name):
+    buttons = ws.gui_harness.push_buttons(accessible, name)
+    if check(bool(buttons), f"no '{name}' button"):
+        buttons[0].queryAction().doAction(0)
+
+
+def clicked_into_a_loop(exe, work, site, connection):
+    set_mode(site, "loop-on-click")
+    app, _ = start(exe, work, "clicked-loop")
+    check(app.wait_for_lines(lambda lines: any(line.endswith("/report.png?loaded")
+                                               for line in lines)),
+          "clicked loop: the page did not load")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    notice = "This page is not responding"
+    check(not showing_label(accessible, notice), "the notice shows before the page is stuck")
+    # The user's click, in the middle of the page (the button covers it).
+    subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "400", "300",
+                    "click", "1"], check=True)
+    check(ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20),
+          "the window does not say that the page is not responding")
+
+    # Wait: hidden, and back once the page has stayed silent for another while.
+    press_button(accessible, "Wait")
+    check(ws.gui_harness.wait_for(lambda: not showing_label(accessible, notice), timeout=10),
+          "the notice stayed after Wait")
+    check(ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20),
+          "the notice did not come back while the page stayed stuck")
+
+    # The stuck page's process is one of these; Stop ends it, and the next page gets another.
+    before = ws.web_processes()
+    press_button(accessible, "Stop")
+    check(ws.gui_harness.wait_for(lambda: before - ws.web_processes(), timeout=10),
+          "Stop did not end the page's process")
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page stopped responding")),
+          "no page says that the page stopped responding after Stop")
+    check(not showing_label(accessible, notice), "the notice stayed after Stop")
+
+    # The window is still usable: Reload brings the page back.
+    set_mode(site, "quiet")
+    loads = landing_loads(work)
+    reload_button = bar_button(accessible, "Reload")
+    check(reload_button is not None, "no Reload button in the bar")
+    if reload_button is not None:
+        click(os.environ, reload_button)
+    check(ws.gui_harness.wait_for(lambda: landing_loads(work) > loads, timeout=10),
+          "Reload did not load the page again after Stop")
+    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "Unresponsive")),
+          "the page is not back after Reload")
+    app.quit(connection)
+
+
 def inside(exe, work):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     site = os.path.join(work, "site")
     for scenario in (busy_page, stuck_page, killed_page, alerting_page, closed_over_alerts,
-                     crashing_page):
+                     crashing_page, clicked_into_a_loop):
         print(f"== {scenario.__name__}", flush=True)
         open(os.path.join(work, "access.log"), "w").close()
         scenario(exe, work, site, connection)

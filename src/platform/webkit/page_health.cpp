@@ -25,11 +25,13 @@ constexpr const char* kStoppedAnswering = "The page stopped responding";
 }  // namespace
 
 PageHealth::PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dialogs,
-                       ScriptRunner& scripts, FailurePages& failurePages)
+                       ScriptRunner& scripts, FailurePages& failurePages,
+                       std::function<void(PageSilence)> onSilence)
     : view_(view),
       dialogs_(dialogs),
       scripts_(scripts),
       failurePages_(failurePages),
+      onSilence_(std::move(onSilence)),
       reloadsAfterCrash_(kReloadsAfterCrash, kReloadsAfterCrashPeriod),
       answers_(
           window, view, [this] { onPageSilent(); },
@@ -59,6 +61,7 @@ void PageHealth::onPageSilent() {
     scripts_.failAll(kDialogOpen);
     return;
   }
+  onSilence_(PageSilence::Began);
   // A page busy with nothing waiting on it may still come back; ended once something needs it.
   if (!scripts_.waiting()) return;
   scripts_.failAll(kStoppedAnswering);
@@ -88,11 +91,17 @@ void PageHealth::loadChanged(WebKitLoadEvent event) {
 }
 
 void PageHealth::responsiveChanged() {
-  if (!webkit_web_view_get_is_web_process_responsive(view_)) scripts_.failAll(kStoppedAnswering);
+  if (webkit_web_view_get_is_web_process_responsive(view_)) {
+    onSilence_(PageSilence::Ended);
+    return;
+  }
+  scripts_.failAll(kStoppedAnswering);
+  if (!dialogs_.showing()) onSilence_(PageSilence::Began);
 }
 
 void PageHealth::processTerminated(WebKitWebProcessTerminationReason reason) {
   scripts_.failAll("The page's web process ended");
+  onSilence_(PageSilence::Ended);
   const Ending ending = std::exchange(ending_, Ending::No);
   if (closed_) return;
   const char* uri = webkit_web_view_get_uri(view_);

@@ -10,6 +10,7 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/restart_budget.hpp"
 #include "platform/webkit/page_answer_watch.hpp"
+#include "platform/webkit/page_silence_notice.hpp"
 
 namespace tallowmere {
 
@@ -25,8 +26,10 @@ enum class ProcessShared { No, Yes };
 // loaded again.
 class PageHealth {
  public:
+  // onSilence hears when the page goes silent (not while it waits on the user's answer to its
+  // dialog) and when it answers again or its process ends.
   PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
-             FailurePages& failurePages);
+             FailurePages& failurePages, std::function<void(PageSilence)> onSilence);
   PageHealth(const PageHealth&) = delete;
   PageHealth& operator=(const PageHealth&) = delete;
 
@@ -50,7 +53,12 @@ class PageHealth {
   void beforeUserReload();
   void windowClosed() { closed_ = true; }
   // The page answered the window's question.
-  void pageAnswered() { answers_.answered(); }
+  void pageAnswered() {
+    answers_.answered();
+    onSilence_(PageSilence::Ended);
+  }
+  // The user gives up on a page that does not answer: its process is ended.
+  void stopPage() { endUnansweringPage(); }
   // Once closed: `done` runs, at once or on a later turn, when the page has answered or, after a
   // short wait, its process has been ended, so that no stuck page outlives its window.
   void letPageGo(ProcessShared shared, std::function<void()> done);
@@ -63,6 +71,7 @@ class PageHealth {
   ScriptDialogs& dialogs_;
   ScriptRunner& scripts_;
   FailurePages& failurePages_;
+  std::function<void(PageSilence)> onSilence_;
   bool closed_ = false;
   // Where the page's load stands: started, but nothing of the new page shown yet; or shown.
   enum class PageLoad { Idle, Started, Committed } pageLoad_ = PageLoad::Idle;

@@ -151,8 +151,11 @@ void PagePolicies::takeDownload(WebKitDownload* download, bool windowClosing) {
     refuseDownload(download, "no click of the user asked for it");
     return;
   }
-  downloads_.push_back(std::make_unique<UserDownload>(download, window_.gobj(),
-                                                      [this] { dropFinishedDownloadsLater(); }));
+  downloads_.push_back(std::make_unique<UserDownload>(
+      download, window_.gobj(), [this](const std::optional<std::string>& savedAt) {
+        if (savedAt) onSaved_(*savedAt);
+        dropFinishedDownloadsLater();
+      }));
 }
 
 void PagePolicies::saveForUser(const std::string& uri) {

@@ -3,8 +3,10 @@
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/main_loop.hpp"
@@ -20,8 +22,10 @@ class FailurePages;
 // certificate is not trusted. The verdicts themselves are plain functions (navigation_policy).
 class PagePolicies {
  public:
-  PagePolicies(WebKitWebView* view, Gtk::Window& window, FailurePages& failurePages)
-      : view_(view), window_(window), failurePages_(failurePages) {}
+  // onSaved hears of each download saved where the user asked.
+  PagePolicies(WebKitWebView* view, Gtk::Window& window, FailurePages& failurePages,
+               std::function<void(const std::string& path)> onSaved)
+      : view_(view), window_(window), failurePages_(failurePages), onSaved_(std::move(onSaved)) {}
   PagePolicies(const PagePolicies&) = delete;
   PagePolicies& operator=(const PagePolicies&) = delete;
 
@@ -50,6 +54,7 @@ class PagePolicies {
   WebKitWebView* view_;
   Gtk::Window& window_;
   FailurePages& failurePages_;
+  std::function<void(const std::string& path)> onSaved_;
   UserNavigations userNavigations_;
   std::vector<std::unique_ptr<UserDownload>> downloads_;
   SourceGuard dropDownloads_;

@@ -29,8 +29,7 @@ void refuseDownload(WebKitDownload* download, const char* why) {
   webkit_download_cancel(download);
 }
 
-UserDownload::UserDownload(WebKitDownload* download, GtkWindow* parent,
-                           std::function<void()> onFinished)
+UserDownload::UserDownload(WebKitDownload* download, GtkWindow* parent, Finished onFinished)
     : download_(GObjectRef<WebKitDownload>::share(download)),
       parent_(parent),
       onFinished_(std::move(onFinished)) {
@@ -87,6 +86,7 @@ void UserDownload::answered(gint response) {
   // The dialog has asked before replacing a file.
   webkit_download_set_allow_overwrite(download_.get(), TRUE);
   webkit_download_set_destination(download_.get(), path.get());
+  destination_ = path.get();
 }
 
 void UserDownload::closeDialog() {
@@ -102,6 +102,7 @@ gboolean UserDownload::onDecideDestination(WebKitDownload*, gchar* suggestedName
 }
 
 void UserDownload::onDownloadFailed(WebKitDownload*, GError* error, gpointer self) {
+  static_cast<UserDownload*>(self)->destination_.reset();
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
     return;
   }
@@ -114,7 +115,7 @@ void UserDownload::onDownloadFinished(WebKitDownload*, gpointer self) {
   auto* download = static_cast<UserDownload*>(self);
   download->closeDialog();
   download->state_ = State::Finished;
-  download->onFinished_();
+  download->onFinished_(download->destination_);
 }
 
 void UserDownload::onDialogResponse(GtkNativeDialog*, gint response, gpointer self) {

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@ namespace tallowmere {
 // closes its dialog.
 class UserDownload {
  public:
-  // onFinished runs once, from the engine's signal, when the download has ended either way;
-  // the owner drops it on a later turn.
-  UserDownload(WebKitDownload* download, GtkWindow* parent, std::function<void()> onFinished);
+  // onFinished runs once, from the engine's signal, when the download has ended either way,
+  // with the path the file was saved at, or nothing when it was cancelled or failed; the owner
+  // drops it on a later turn.
+  using Finished = std::function<void(const std::optional<std::string>& savedAt)>;
+  UserDownload(WebKitDownload* download, GtkWindow* parent, Finished onFinished);
   UserDownload(const UserDownload&) = delete;
   UserDownload& operator=(const UserDownload&) = delete;
   ~UserDownload();
@@ -40,8 +43,10 @@ class UserDownload {
 
   GObjectRef<WebKitDownload> download_;
   GtkWindow* parent_;
-  std::function<void()> onFinished_;
+  Finished onFinished_;
   State state_ = State::WaitingForName;
+  // Where the user chose to save it, until the download fails.
+  std::optional<std::string> destination_;
   GObjectRef<GtkFileChooserNative> dialog_;
   SignalConnection dialogResponse_;
   std::vector<SignalConnection> connections_;

@@ -61,6 +61,7 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
 
   band_.set_margin_top(request.titleBarTopPadding);
   content_.pack_start(band_, Gtk::PACK_SHRINK);
+  content_.pack_start(notices_.widget(), Gtk::PACK_SHRINK);
   content_.pack_start(findBar_.widget(), Gtk::PACK_SHRINK);
   gtk_box_pack_start(content_.gobj(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
   window_.add(content_);

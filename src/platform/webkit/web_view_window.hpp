@@ -28,6 +28,7 @@
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
 #include "platform/webkit/window_id.hpp"
+#include "platform/webkit/window_notices.hpp"
 #include "titlebar/title_bar_host.hpp"
 
 namespace tallowmere {
@@ -113,6 +114,7 @@ class WebViewWindow final : public TitleBarCommands {
   ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
+  WindowNotices notices_{window_, [this] { health_.stopPage(); }};
   GObjectRef<WebKitSettings> settings_;
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
@@ -120,14 +122,17 @@ class WebViewWindow final : public TitleBarCommands {
   PageZoom zoom_;
   FindBar findBar_{view_.get()};
   PagePrint print_{view_.get(), window_};
-  PageHealth health_{id_, view_.get(), dialogs_, scripts_, failurePages_};
+  PageHealth health_{id_,           view_.get(),
+                     dialogs_,      scripts_,
+                     failurePages_, [this](PageSilence silence) { notices_.pageSilence(silence); }};
   ReturnedKeys returnedKeys_;
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   // After the window, so that a download's dialog goes before the window it stands on.
-  PagePolicies policies_{view_.get(), window_, failurePages_};
+  PagePolicies policies_{view_.get(), window_, failurePages_,
+                         [this](const std::string& path) { notices_.downloadSaved(path); }};
 };
 
 }  // namespace tallowmere

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/infobar.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+
+#include "platform/gtk/main_loop.hpp"
+#include "platform/webkit/page_silence_notice.hpp"
+
+namespace tallowmere {
+
+// A warning that the page is not responding, with the user's two ways out: wait for it, or stop
+// it (stopPage ends its process).
+class PageNotAnsweringBar {
+ public:
+  explicit PageNotAnsweringBar(std::function<void()> stopPage);
+  PageNotAnsweringBar(const PageNotAnsweringBar&) = delete;
+  PageNotAnsweringBar& operator=(const PageNotAnsweringBar&) = delete;
+
+  Gtk::Widget& widget() { return bar_; }
+  void pageSilence(PageSilence silence);
+
+ private:
+  void onResponse(int response);
+  void update();
+
+  std::function<void()> stopPage_;
+  PageSilenceNotice notice_;
+  Gtk::InfoBar bar_;
+  Gtk::Box texts_;
+  Gtk::Label headline_;
+  Gtk::Label advice_;
+  SourceGuard recheck_;
+};
+
+}  // namespace tallowmere

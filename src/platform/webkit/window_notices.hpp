@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/webkit/download_saved_bar.hpp"
+#include "platform/webkit/page_not_answering_bar.hpp"
+#include "platform/webkit/page_silence_notice.hpp"
+
+namespace tallowmere {
+
+// The window's notices, in one strip above the page: that the page is not responding, and that
+// a download has been saved. They never take the keys from the page.
+class WindowNotices {
+ public:
+  // stopPage ends the page's process, as for a page found stuck.
+  WindowNotices(Gtk::Window& window, std::function<void()> stopPage);
+  WindowNotices(const WindowNotices&) = delete;
+  WindowNotices& operator=(const WindowNotices&) = delete;
+
+  Gtk::Widget& widget() { return box_; }
+  void pageSilence(PageSilence silence) { notAnswering_.pageSilence(silence); }
+  void downloadSaved(const std::string& path) { downloadSaved_.saved(path); }
+
+ private:
+  Gtk::Box box_;
+  PageNotAnsweringBar notAnswering_;
+  DownloadSavedBar downloadSaved_;
+};
+
+}  // namespace tallowmere
