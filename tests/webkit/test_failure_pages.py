@@ -37,6 +37,14 @@ def click_link(index):
                     "click", "1"], check=True)
 
 
+def focus(window):
+    """Gives the window the keyboard, as there is no window manager to do so, with the pointer
+    over the page: over the bar, a window of another process inside this one, the keys would
+    go to the bar."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+    subprocess.run(["xdotool", "mousemove", "300", str(TITLE_BAR + 300)], check=True)
+
+
 def key(name):
     subprocess.run(["xdotool", "key", name], check=True)
 
@@ -45,14 +53,13 @@ def loads_of(work, path):
     return sum(uri == path for _, _, uri, _ in ws.access_log(work))
 
 
-def focused_page_reload(accessible, bar):
-    """The Reload push button outside the bar that has the keyboard focus, or None."""
+def focused_page_reload(accessible):
+    """The Reload push button over the page (not the bar's) that has the keyboard focus."""
     import pyatspi
     try:
-        ours = set(ws.gui_harness.push_buttons(bar, "Reload"))
         return next((button for button in ws.gui_harness.push_buttons(accessible, "Reload")
-                     if button not in ours and
-                     button.getState().contains(pyatspi.STATE_FOCUSED)), None)
+                     if button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y >= TITLE_BAR
+                     and button.getState().contains(pyatspi.STATE_FOCUSED)), None)
     except Exception:
         return None
 
@@ -76,7 +83,7 @@ def go(bar, button, title):
     check(shows(bar, title), f"{button} did not give {title}")
 
 
-def crash_and_reload(work, accessible, bar):
+def crash_and_reload(work, accessible, bar, window):
     """Kills the page process on B, reloads from the crash notice by keyboard."""
     for pid in ws.web_processes():
         try:
@@ -86,11 +93,12 @@ def crash_and_reload(work, accessible, bar):
     check(shows(bar, "This page crashed"), "the bar does not say that the page crashed")
     check(has_label(bar, ws.LANDING.host), "the bar no longer names the site of the crashed page")
     # The page had the keys; the notice over it takes them, and Tab stays within reach.
+    focus(window)
     for _ in range(4):
-        if ws.gui_harness.wait_for(lambda: focused_page_reload(accessible, bar), timeout=2):
+        if ws.gui_harness.wait_for(lambda: focused_page_reload(accessible), timeout=2):
             break
         key("Tab")
-    check(focused_page_reload(accessible, bar) is not None,
+    check(focused_page_reload(accessible) is not None,
           "the crash notice's Reload cannot be reached by keyboard")
     loads = loads_of(work, "/b.html")
     key("Return")
@@ -100,7 +108,7 @@ def crash_and_reload(work, accessible, bar):
     check(not showing_label(accessible, "This page crashed"), "the crash notice stays after Reload")
 
 
-def failure_page_reload(work, bar):
+def failure_page_reload(work, bar, window):
     click_link(1)
     check(ws.gui_harness.wait_for(lambda: any(has_label(bar, t) for t in UNREACHABLE)),
           "no failure page for a site that is not there")
@@ -109,6 +117,7 @@ def failure_page_reload(work, bar):
         functools.partial(http.server.SimpleHTTPRequestHandler, directory=SITE))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
+        focus(window)
         key("Tab")
         key("Return")
         check(shows(bar, "Later"), "Tab and Enter on the failure page's Reload did not load it")
@@ -117,7 +126,7 @@ def failure_page_reload(work, bar):
         server.shutdown()
 
 
-def follow(work, accessible):
+def follow(work, accessible, window):
     back = bar_button(accessible, "Back")
     if not check(back is not None, "no title bar"):
         return
@@ -129,14 +138,14 @@ def follow(work, accessible):
     check(shows(bar, "Page C"), "the click did not give page C")
     go(bar, "Back", "Page B")
 
-    crash_and_reload(work, accessible, bar)
+    crash_and_reload(work, accessible, bar, window)
     go(bar, "Back", "Page A")
     go(bar, "Forward", "Page B")
     go(bar, "Forward", "Page C")
     go(bar, "Back", "Page B")
     go(bar, "Back", "Page A")
 
-    failure_page_reload(work, bar)
+    failure_page_reload(work, bar, window)
 
 
 def inside(exe, work):
@@ -151,9 +160,7 @@ def inside(exe, work):
             if w.get_wm_name() == "WebView"])
         check(windows, "no WebView window")
         if windows:
-            # No window manager gives it the keyboard.
-            subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0].id)], check=True)
-            follow(work, ws.gui_harness.accessible_app_of(app.process.pid))
+            follow(work, ws.gui_harness.accessible_app_of(app.process.pid), windows[0])
     finally:
         app.quit(connection)
     ws.finish()

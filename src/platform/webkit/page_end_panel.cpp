@@ -67,20 +67,25 @@ void PageEndPanel::show(LoadFailure failure, const std::string& address, const s
   site_.set_text(host.empty() ? std::string() : "Site: " + host);
   site_.set_visible(!host.empty());
   showing_ = true;
-  // The keys the page under the panel had go to the panel.
+  // The keys the page under the panel had go to the panel, and the page, which has no process
+  // to take them, is out of the keyboard's way until the panel goes.
   GtkWidget* page = pageUnder(panel_);
-  const bool pageHadFocus = page != nullptr && gtk_widget_has_focus(page);
   panel_.show();
-  if (pageHadFocus) reload_.grab_focus();
+  if (page != nullptr) {
+    if (gtk_widget_is_focus(page)) reload_.grab_focus();
+    gtk_widget_set_can_focus(page, FALSE);
+  }
 }
 
 void PageEndPanel::hide() {
   if (!showing_) return;
   showing_ = false;
-  const bool hadFocus = reload_.has_focus();
+  const bool hadFocus = reload_.is_focus();
   panel_.hide();
   GtkWidget* page = pageUnder(panel_);
-  if (hadFocus && page != nullptr) gtk_widget_grab_focus(page);
+  if (page == nullptr) return;
+  gtk_widget_set_can_focus(page, TRUE);
+  if (hadFocus) gtk_widget_grab_focus(page);
 }
 
 }  // namespace tallowmere
