@@ -4,7 +4,7 @@
 The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
 same host over plain HTTP (served by this test on loopback): "Not secure". Back: secure again.
 A click to a site whose certificate comes from an untrusted CA: its host and "Certificate not
-trusted". A click to an unknown host: a page titled "<host> could not be found". A click to
+trusted", and a page whose "Go Back", reached by keyboard, returns. A click to an unknown host: a page titled "<host> could not be found". A click to
 an address that redirects to another host: that host, over HTTPS, "Secure connection".
 
 Usage: test_site_identity.py <tallowmere executable> <work folder>
@@ -70,7 +70,15 @@ def expect_site(bar, host, state, what):
           f"{what}: the bar shows {shown_states(bar)}, not {host!r} with {state!r}")
 
 
-def follow(accessible):
+def go_back_by_keyboard(window):
+    """Tab to the page's Go Back and Enter, with the keyboard given to the window (no window
+    manager does) and the pointer over the page, not over the bar's own window."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+    subprocess.run(["xdotool", "mousemove", "300", str(TITLE_BAR + 500)], check=True)
+    subprocess.run(["xdotool", "key", "Tab", "Return"], check=True)
+
+
+def follow(accessible, window):
     back = bar_button(accessible, "Back")
     if not check(back is not None, "no title bar"):
         return
@@ -101,6 +109,11 @@ def follow(accessible):
     click_link(1)
     expect_site(bar, "untrusted.example", "Certificate not trusted",
                 "a certificate from an untrusted CA")
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "This connection is not secure")),
+          "no page for the untrusted certificate")
+    go_back_by_keyboard(window)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")),
+          "Go Back on the untrusted certificate's page did not return")
 
 
 def inside(exe, work):
@@ -114,7 +127,12 @@ def inside(exe, work):
     app = ws.App(exe, work, "tallowmere")
     try:
         app.press("Open WebView")
-        follow(ws.gui_harness.accessible_app_of(app.process.pid))
+        windows = ws.gui_harness.wait_for(lambda: [
+            w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
+            if w.get_wm_name() == "WebView"])
+        check(windows, "no WebView window")
+        if windows:
+            follow(ws.gui_harness.accessible_app_of(app.process.pid), windows[0])
     finally:
         app.quit(connection)
         plain.shutdown()

@@ -389,6 +389,8 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       dialogs_.newPage();
+      // The link under the pointer was the previous page's.
+      linkHover_.hide();
       zoom_.pageCommitted();
       loadTitle_ = LoadTitle::Committed;
       break;
