@@ -113,10 +113,12 @@ class WebViewWindow final : public TitleBarCommands {
   ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
+  // The view, with what the window shows over it. Goes after the view's own parts, which may
+  // still use the view.
+  Gtk::Overlay pageArea_;
   GObjectRef<WebKitSettings> settings_;
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
-  Gtk::Overlay pageArea_;
   PageEndPanel endPanel_{[this] { reload(); }};
   LinkHover linkHover_;
   FailurePages failurePages_{view_.get(), endPanel_};
