@@ -187,10 +187,6 @@ TEST(FailurePage, ItsButtonDoesWhatItSaysAndNoPageTellsOfF5) {
       // A plain link to the address itself, which the engine loads in place of its entry.
       {FailureOffer::Reload, "https://a.test/p?q=1&r=2",
        "<a class=\"button\" href=\"https://a.test/p?q=1&amp;r=2\">Reload</a>"},
-      // A link to the address with its fragment would only scroll.
-      {FailureOffer::Reload, "https://a.test/p#part",
-       "<a class=\"button\" href=\"https://a.test/p#part\" "
-       "onclick=\"location.reload();return false\">Reload</a>"},
       {FailureOffer::GoBack, "https://a.test/",
        "<button class=\"button\" onclick=\"history.back()\">Go Back</button>"},
   };

@@ -4,8 +4,9 @@
 Page A -> click to B -> click to C -> Back to B. The page process is killed: the window says
 "This page crashed", the bar still names the site and says so too, and the crash notice's Reload
 is reached by keyboard and brings B back. Back then gives A, and Forward B and then C, as before
-the crash. From A, a click to a site that is not there yet gives a failure page; once the site
-is up, Tab and Enter on its Reload load it, and Back returns to A: the Reload added no entry.
+the crash. From A, a click to a site that is not there yet (an address with a fragment) gives a failure
+page; once the site is up, Tab and Enter on its Reload load it, and Back returns to A: the
+Reload added no entry.
 
 Usage: test_failure_pages.py <tallowmere executable> <work folder>
 """

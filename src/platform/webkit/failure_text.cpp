@@ -14,12 +14,9 @@ std::string escaped(const std::string& text) {
 }
 
 // A link to the address itself: the engine loads the address shown again in place of its
-// entry, rather than adding one. A link with a fragment would only scroll to it, so there the
-// page reloads itself.
+// entry, rather than adding one, and loads it even where it has a fragment.
 std::string reloadLink(const std::string& address) {
-  std::string link = "<a class=\"button\" href=\"" + escaped(address) + "\"";
-  if (address.find('#') != std::string::npos) link += " onclick=\"location.reload();return false\"";
-  return link + ">Reload</a>";
+  return "<a class=\"button\" href=\"" + escaped(address) + "\">Reload</a>";
 }
 
 }  // namespace
