@@ -45,7 +45,6 @@ PageEndPanel::PageEndPanel(std::function<void()> onReload)
   setWrapping(explanation_);
   // Set as text, never as markup: the host is the page's.
   setWrapping(site_);
-  site_.set_selectable(false);
   reload_.set_halign(Gtk::ALIGN_START);
   reload_.signal_clicked().connect(std::move(onReload));
   text_.pack_start(heading_, Gtk::PACK_SHRINK);
