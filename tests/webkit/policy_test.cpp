@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/webkit/failure_pages.hpp"
 #include "platform/webkit/failure_text.hpp"
 #include "platform/webkit/navigation_policy.hpp"
 
@@ -142,8 +143,10 @@ TEST(UserNavigations, ALoadTheWindowStartsForAClickKeepsTheGestureOnce) {
 }
 
 TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {
-  const std::string page = failurePage(LoadFailure::UntrustedCertificate, "evil.example<script>",
-                                       "bad \"cert\" <img src=x onerror=alert(1)>");
+  const std::string page =
+      failurePage(LoadFailure::UntrustedCertificate, "evil.example<script>",
+                  "bad \"cert\" <img src=x onerror=alert(1)>", FailureOffer::Reload,
+                  "https://evil.example/\"><script>alert(1)</script>");
   EXPECT_NE(page.find("<title>This connection is not secure</title>"), std::string::npos);
   EXPECT_NE(page.find("evil.example&lt;script&gt;"), std::string::npos);
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
@@ -152,20 +155,87 @@ TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {
   EXPECT_NE(page.find("prefers-color-scheme: dark"), std::string::npos);
 }
 
-TEST(FailurePage, APageThatEndedSaysHow) {
+TEST(FailurePage, OffersWhatCanHelp) {
+  constexpr auto Reload = FailureOffer::Reload;
+  constexpr auto GoBack = FailureOffer::GoBack;
+  constexpr auto Nothing = FailureOffer::Nothing;
   const struct {
     LoadFailure failure;
-    const char* title;
+    bool hasPageBefore;
+    FailureOffer expected;
   } cases[] = {
-      {LoadFailure::PageCrashed, "This page crashed"},
-      {LoadFailure::PageOutOfMemory, "This page ran out of memory"},
-      {LoadFailure::PageStoppedAnswering, "This page stopped responding"},
+      {LoadFailure::Unreachable, false, Reload},
+      {LoadFailure::UnknownHost, true, Reload},
+      {LoadFailure::Other, false, Reload},
+      {LoadFailure::PageCrashed, true, Reload},
+      // Trying again would only meet the same certificate.
+      {LoadFailure::UntrustedCertificate, true, GoBack},
+      {LoadFailure::UntrustedCertificate, false, Nothing},
   };
   for (const auto& c : cases) {
-    const std::string page = failurePage(c.failure, "example.org", {});
-    EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos)
-        << c.title;
-    EXPECT_NE(page.find("Reload the page (F5)"), std::string::npos) << c.title;
+    EXPECT_EQ(failureOffer(c.failure, c.hasPageBefore), c.expected)
+        << static_cast<int>(c.failure) << " " << c.hasPageBefore;
+  }
+}
+
+TEST(FailurePage, ItsButtonDoesWhatItSaysAndNoPageTellsOfF5) {
+  const struct {
+    FailureOffer offer;
+    const char* address;
+    const char* button;
+  } cases[] = {
+      // A plain link to the address itself, which the engine loads in place of its entry.
+      {FailureOffer::Reload, "https://a.test/p?q=1&r=2",
+       "<a class=\"button\" href=\"https://a.test/p?q=1&amp;r=2\">Reload</a>"},
+      {FailureOffer::GoBack, "https://a.test/",
+       "<button class=\"button\" onclick=\"history.back()\">Go Back</button>"},
+  };
+  for (const auto& c : cases) {
+    const std::string page =
+        failurePage(LoadFailure::Unreachable, "a.test", {}, c.offer, c.address);
+    EXPECT_NE(page.find(c.button), std::string::npos) << page;
+    EXPECT_EQ(page.find("F5"), std::string::npos) << c.address;
+  }
+  const std::string none =
+      failurePage(LoadFailure::UntrustedCertificate, "a.test", {}, FailureOffer::Nothing, "x");
+  EXPECT_EQ(none.find("<a "), std::string::npos);
+  EXPECT_EQ(none.find("<button"), std::string::npos);
+}
+
+TEST(FailurePage, APageThatEndedIsToldOverTheViewAndSaysHow) {
+  const struct {
+    LoadFailure failure;
+    bool ended;
+    const char* title;
+  } cases[] = {
+      {LoadFailure::PageCrashed, true, "This page crashed"},
+      {LoadFailure::PageOutOfMemory, true, "This page ran out of memory"},
+      {LoadFailure::PageStoppedAnswering, true, "This page stopped responding"},
+      {LoadFailure::Unreachable, false, "This site cannot be reached"},
+      {LoadFailure::UntrustedCertificate, false, "This connection is not secure"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pageEnded(c.failure), c.ended) << c.title;
+    EXPECT_EQ(failureWording(c.failure, "example.org").title, c.title);
+  }
+}
+
+TEST(EndedPageReload, RepeatsTheHistoryEntryOnlyWhenItIsThePage) {
+  const struct {
+    const char* currentEntry;
+    const char* ended;
+    EndedPageReload expected;
+  } cases[] = {
+      {"https://a.test/b", "https://a.test/b", EndedPageReload::CurrentEntry},
+      // Ended before it showed: the entry is still the page before it, or there is none.
+      {"https://a.test/a", "https://a.test/b", EndedPageReload::Address},
+      {nullptr, "https://a.test/b", EndedPageReload::Address},
+      // No address to load: the engine's reload is all there is.
+      {nullptr, "", EndedPageReload::CurrentEntry},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(endedPageReload(c.currentEntry, c.ended), c.expected)
+        << (c.currentEntry ? c.currentEntry : "none") << " " << c.ended;
   }
 }
 
@@ -197,7 +267,8 @@ TEST(FailurePage, AnUnknownHostIsSaidInPlainWords) {
   };
   const std::string raw = "Error resolving \"nowhere.test\": Temporary failure in name resolution";
   for (const auto& p : pages) {
-    const std::string page = failurePage(LoadFailure::UnknownHost, p.host, raw);
+    const std::string page =
+        failurePage(LoadFailure::UnknownHost, p.host, raw, FailureOffer::Reload, "https://x/");
     EXPECT_NE(page.find(std::string("<title>") + p.title + "</title>"), std::string::npos)
         << p.host;
     EXPECT_NE(page.find(std::string("<h1>") + p.title + "</h1>"), std::string::npos) << p.host;

@@ -36,14 +36,19 @@ void print(const std::string& name, const std::string& text) {
   std::cout << name << '\t' << text << std::endl;
 }
 
-Task<void> report(WebKitFacility& facility, WebViewHandle window, std::string name,
-                  std::string script) {
+// A script's answer as its case's line gives it.
+Task<std::string> answerOf(WebKitFacility& facility, WebViewHandle window, std::string script) {
   try {
     auto answer = co_await facility.runScript(window, std::move(script));
-    print(name, answer ? *answer : "none");
+    co_return answer ? *answer : "none";
   } catch (const std::exception& e) {
-    print(name, std::string("error: ") + e.what());
+    co_return std::string("error: ") + e.what();
   }
+}
+
+Task<void> report(WebKitFacility& facility, WebViewHandle window, std::string name,
+                  std::string script) {
+  print(name, co_await answerOf(facility, window, std::move(script)));
 }
 
 Task<WebViewHandle> openPage(WebKitFacility& facility, const std::string& title,
@@ -56,12 +61,10 @@ Task<WebViewHandle> openPage(WebKitFacility& facility, const std::string& title,
   co_return window;
 }
 
-Task<void> waitForTitle(WebKitFacility& facility, WebViewHandle window, std::string title) {
+// Until the page's title, or the reason no script runs, is `expected`.
+Task<void> waitForTitle(WebKitFacility& facility, WebViewHandle window, std::string expected) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    try {
-      if (co_await facility.runScript(window, "document.title") == title) co_return;
-    } catch (const std::exception&) {
-    }
+    if (co_await answerOf(facility, window, "document.title") == expected) co_return;
     co_await sleepFor(std::chrono::milliseconds(100));
   }
 }
@@ -187,9 +190,10 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string untrust
   co_await sleepFor(std::chrono::milliseconds(500));
   co_await report(facility, stuck, "input-seen-while-busy", "JSON.stringify([seenInput, scrollY])");
 
-  // A page stuck in an endless loop fails its script, and the window ends it and says why.
+  // A page stuck in an endless loop fails its script, and the window ends it and says why:
+  // until the user reloads, there is no page to run a script in.
   co_await report(facility, stuck, "endless-loop", "while (true) {}");
-  co_await waitForTitle(facility, stuck, "This page stopped responding");
+  co_await waitForTitle(facility, stuck, "error: This page stopped responding");
   co_await report(facility, stuck, "after-endless-loop", "document.title");
   facility.close(stuck);
   co_await facility.closed(stuck);
@@ -219,7 +223,7 @@ Task<void> run(WebKitFacility& facility, std::string origin, std::string untrust
   } catch (const std::exception& e) {
     print("crashed-while-running", std::string("error: ") + e.what());
   }
-  co_await waitForTitle(facility, crashing, "This page crashed");
+  co_await waitForTitle(facility, crashing, "error: This page crashed");
   co_await report(facility, crashing, "crash-page-title", "document.title");
   print("urls-for-crash-page", std::to_string(urls - urlsBeforeCrash));
   sendKey("Crashing", GDK_KEY_F5);

@@ -49,9 +49,9 @@ EXPECTED = {
     "busy-script": "done",
     "input-seen-while-busy": "[[],100]",
     "endless-loop": "error: The page stopped responding",
-    "after-endless-loop": "This page stopped responding",
+    "after-endless-loop": "error: This page stopped responding",
     "crashed-while-running": "error: The page's web process ended",
-    "crash-page-title": "This page crashed",
+    "crash-page-title": "error: This page crashed",
     "urls-for-crash-page": "0",
     "after-reload-title": "Tallowmere landing",
 }

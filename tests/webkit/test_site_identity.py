@@ -4,14 +4,17 @@
 The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
 same host over plain HTTP (served by this test on loopback): "Not secure". Back: secure again.
 A click to a site whose certificate comes from an untrusted CA: its host and "Certificate not
-trusted". A click to an unknown host: a page titled "<host> could not be found".
+trusted", and a page whose "Go Back", reached by keyboard, returns. A click to an unknown host: a page titled "<host> could not be found". A click to
+an address that redirects to another host: that host, over HTTPS, "Secure connection".
 
 Usage: test_site_identity.py <tallowmere executable> <work folder>
 """
 
+import functools
+import http.server
 import os
 import subprocess
-import sys
+import threading
 
 import webkit_session as ws
 from webkit_session import check
@@ -23,6 +26,25 @@ SITE = os.path.join(ws.HERE, "fixtures", "identity")
 TITLE_BAR = 40
 LINK_HEIGHT = 100
 STATES = ("Secure connection", "Not secure", "Certificate not trusted")
+# Served like the landing host, which redirects there.
+SECOND_HOST = "second.test"
+
+
+class PlainSite(http.server.SimpleHTTPRequestHandler):
+    """The site over plain HTTP, where /away answers 302 to the second host over HTTPS."""
+
+    def do_GET(self):
+        if self.path != "/away":
+            super().do_GET()
+            return
+        port = f":{ws.LANDING.port}" if ws.LANDING.port != 443 else ""
+        self.send_response(302)
+        self.send_header("Location", f"https://{SECOND_HOST}{port}/plain.html")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
 
 
 def click_link(index):
@@ -48,7 +70,15 @@ def expect_site(bar, host, state, what):
           f"{what}: the bar shows {shown_states(bar)}, not {host!r} with {state!r}")
 
 
-def follow(accessible):
+def go_back_by_keyboard(window):
+    """Tab to the page's Go Back and Enter, with the keyboard given to the window (no window
+    manager does) and the pointer over the page, not over the bar's own window."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+    subprocess.run(["xdotool", "mousemove", "300", str(TITLE_BAR + 500)], check=True)
+    subprocess.run(["xdotool", "key", "Tab", "Return"], check=True)
+
+
+def follow(accessible, window):
     back = bar_button(accessible, "Back")
     if not check(back is not None, "no title bar"):
         return
@@ -70,9 +100,20 @@ def follow(accessible):
     click(os.environ, bar_button(bar, "Back"))
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
 
+    click_link(3)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), "no page after the redirect")
+    expect_site(bar, SECOND_HOST, "Secure connection", "redirected to another host")
+    click(os.environ, bar_button(bar, "Back"))
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+
     click_link(1)
     expect_site(bar, "untrusted.example", "Certificate not trusted",
                 "a certificate from an untrusted CA")
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "This connection is not secure")),
+          "no page for the untrusted certificate")
+    go_back_by_keyboard(window)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")),
+          "Go Back on the untrusted certificate's page did not return")
 
 
 def inside(exe, work):
@@ -80,19 +121,23 @@ def inside(exe, work):
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     port = 8081 if ws.LANDING.port == 8080 else 8080
-    plain = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
-                              "--directory", SITE, str(port)],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    plain = http.server.ThreadingHTTPServer(("127.0.0.1", port),
+                                            functools.partial(PlainSite, directory=SITE))
+    threading.Thread(target=plain.serve_forever, daemon=True).start()
     app = ws.App(exe, work, "tallowmere")
     try:
         app.press("Open WebView")
-        follow(ws.gui_harness.accessible_app_of(app.process.pid))
+        windows = ws.gui_harness.wait_for(lambda: [
+            w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
+            if w.get_wm_name() == "WebView"])
+        check(windows, "no WebView window")
+        if windows:
+            follow(ws.gui_harness.accessible_app_of(app.process.pid), windows[0])
     finally:
         app.quit(connection)
-        plain.terminate()
-        plain.wait()
+        plain.shutdown()
     ws.finish()
 
 
 if __name__ == "__main__":
-    ws.main(__file__, SITE, inside)
+    ws.main(__file__, SITE, inside, hosts=(SECOND_HOST,))

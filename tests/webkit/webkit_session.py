@@ -25,9 +25,10 @@ LANDING = landing.Landing()
 ORIGIN = LANDING.origin
 
 
-def outside(script, root, work, args=(), home=None, needs_web_views=True):
+def outside(script, root, work, args=(), home=None, needs_web_views=True, hosts=()):
     """Runs `script --inside WORK ARGS...` in the sandbox under a private Xvfb; skipped (SKIP,
-    after saying why) where web views cannot work and the script needs them."""
+    after saying why) where web views cannot work and the script needs them. Further host
+    names are served like the landing host."""
     skip = needs_web_views and gui_harness.web_views_skip_reason()
     if skip:
         print(skip, flush=True)
@@ -35,10 +36,11 @@ def outside(script, root, work, args=(), home=None, needs_web_views=True):
     with gui_harness.Xvfb() as xvfb:
         env = gui_harness.fresh_environment(work, xvfb.display_name)
         return landing.run(["/usr/bin/python3", script, "--inside", work, *args], root=root,
-                           work=work, home=home or os.path.join(work, "home"), env=env)
+                           work=work, home=home or os.path.join(work, "home"), env=env,
+                           hosts=hosts)
 
 
-def main(script, root, inside, needs_web_views=True):
+def main(script, root, inside, needs_web_views=True, hosts=()):
     """The entry of a test script: `SCRIPT PROGRAM WORK` from CTest runs the script again in the
     sandbox as `SCRIPT --inside WORK PROGRAM`, which calls inside(program, work)."""
     if sys.argv[1] == "--inside":
@@ -52,7 +54,7 @@ def main(script, root, inside, needs_web_views=True):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     sys.exit(outside(os.path.abspath(script), root, work, [program],
-                     needs_web_views=needs_web_views))
+                     needs_web_views=needs_web_views, hosts=hosts))
 
 
 def access_log(work):

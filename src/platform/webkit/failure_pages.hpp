@@ -6,14 +6,16 @@
 
 #include "platform/gtk/main_loop.hpp"
 #include "platform/webkit/failure_text.hpp"
+#include "platform/webkit/page_end_panel.hpp"
 
 namespace tallowmere {
 
-// The window's own pages, shown in place of a page that could not load or has ended. Each is
-// loaded as the failing address, so that Reload tries the page again.
+// The window's own pages, shown in place of a page that could not load. Each is loaded as the
+// failing address, so that its Reload tries the page again. A page that has ended is told by
+// the panel over the view instead: its history stays as it was, and Reload repeats it.
 class FailurePages {
  public:
-  explicit FailurePages(WebKitWebView* view) : view_(view) {}
+  FailurePages(WebKitWebView* view, PageEndPanel& endPanel) : view_(view), endPanel_(endPanel) {}
   FailurePages(const FailurePages&) = delete;
   FailurePages& operator=(const FailurePages&) = delete;
 
@@ -30,9 +32,14 @@ class FailurePages {
   }
   // The user's reload wins over a page of ours about to load.
   void cancelPending() { load_.reset(); }
+  // The user's reload of a page that has ended. A page that ended before it showed never got
+  // its entry in the history, so the engine's reload would repeat the page before it: that
+  // one is loaded by its address. Whether it was.
+  bool reloadEndedPage();
 
  private:
   WebKitWebView* view_;
+  PageEndPanel& endPanel_;
   enum class State { None, Starting, Shown } state_ = State::None;
   LoadFailure failure_ = LoadFailure::Other;
   SourceGuard load_;
@@ -40,5 +47,10 @@ class FailurePages {
 
 // The host of an address, or nothing.
 std::string hostOf(const char* address);
+
+// How the user's reload of a page that has ended repeats it: as the engine's reload of the
+// history's current entry when that entry is the page, otherwise by loading its address.
+enum class EndedPageReload { CurrentEntry, Address };
+EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& endedAddress);
 
 }  // namespace tallowmere

@@ -63,7 +63,11 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   content_.pack_start(band_, Gtk::PACK_SHRINK);
   content_.pack_start(notices_.widget(), Gtk::PACK_SHRINK);
   content_.pack_start(findBar_.widget(), Gtk::PACK_SHRINK);
-  gtk_box_pack_start(content_.gobj(), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(pageArea_.gobj()), GTK_WIDGET(view_.get()));
+  pageArea_.add_overlay(endPanel_.widget());
+  pageArea_.add_overlay(linkHover_.widget());
+  gtk_overlay_set_overlay_pass_through(pageArea_.gobj(), linkHover_.widget().gobj(), TRUE);
+  content_.pack_start(pageArea_, Gtk::PACK_EXPAND_WIDGET);
   window_.add(content_);
   titleBar_ = std::make_unique<TitleBarHost>(band_, request.titleBarHeight, *this);
   titleBarStart_ = SourceGuard(callLater(kTitleBarStartDelay, [this] {
@@ -136,11 +140,19 @@ void WebViewWindow::connectSignals() {
       // The page's health.
       {view, "web-process-terminated",
        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-         windowOf(self).health_.processTerminated(reason);
+         WebViewWindow& window = windowOf(self);
+         window.linkHover_.hide();
+         window.health_.processTerminated(reason);
+         window.updateTitleBar();
        })},
       {view, "notify::is-web-process-responsive",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
          windowOf(self).health_.responsiveChanged();
+       })},
+      // The link under the pointer.
+      {view, "mouse-target-changed",
+       G_CALLBACK(+[](WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+         windowOf(self).linkHover_.targetChanged(hit);
        })},
       // Find in page.
       {webkit_web_view_get_find_controller(view), "counted-matches",
@@ -340,6 +352,8 @@ Future<ScriptAnswer> WebViewWindow::runScript(const std::string& script) {
   if (closing_) {
     return failedFuture<ScriptAnswer>("The web-view window has closed");
   }
+  // No page to run it in until the user reloads.
+  if (endPanel_.showing()) return failedFuture<ScriptAnswer>(endPanel_.title());
   if (std::optional<std::string> refused = health_.refuseScript()) {
     return failedFuture<ScriptAnswer>(*refused);
   }
@@ -358,6 +372,7 @@ void WebViewWindow::reload() {
   health_.beforeUserReload();
   // The user's reload wins over a load the window was about to start itself.
   failurePages_.cancelPending();
+  if (failurePages_.reloadEndedPage()) return;
   webkit_web_view_reload(view_.get());
 }
 void WebViewWindow::stopLoading() {
@@ -407,6 +422,8 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       dialogs_.newPage();
+      // The link under the pointer was the previous page's.
+      linkHover_.hide();
       zoom_.pageCommitted();
       loadTitle_ = LoadTitle::Committed;
       break;
@@ -430,16 +447,21 @@ void WebViewWindow::onTitleChanged() {
 
 void WebViewWindow::updateTitleBar() {
   WebKitWebView* view = view_.get();
-  const gchar* title = webkit_web_view_get_title(view);
+  // Over a page that ended, the bar names the page and what became of it; no connection is
+  // behind it any more.
+  const bool ended = endPanel_.showing();
+  const gchar* title = ended ? endPanel_.title().c_str() : webkit_web_view_get_title(view);
   const bool loading = webkit_web_view_is_loading(view) != FALSE;
   GTlsCertificate* certificate = nullptr;
   GTlsCertificateFlags errors{};
-  const bool hasCertificate = webkit_web_view_get_tls_info(view, &certificate, &errors) != FALSE;
-  titleBar_->updateSite(siteIdentity(webkit_web_view_get_uri(view),
-                                     {.committed = !loading || loadTitle_ != LoadTitle::Awaited,
-                                      .hasCertificate = hasCertificate && certificate != nullptr,
-                                      .certificateErrors = errors != 0,
-                                      .certificateRefused = failurePages_.refusedCertificate()}));
+  const bool hasCertificate =
+      !ended && webkit_web_view_get_tls_info(view, &certificate, &errors) != FALSE;
+  titleBar_->updateSite(
+      siteIdentity(ended ? endPanel_.address().c_str() : webkit_web_view_get_uri(view),
+                   {.committed = !loading || loadTitle_ != LoadTitle::Awaited,
+                    .hasCertificate = hasCertificate && certificate != nullptr,
+                    .certificateErrors = errors != 0,
+                    .certificateRefused = failurePages_.refusedCertificate()}));
   // Until the loading page has a title, the site alone names it.
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,

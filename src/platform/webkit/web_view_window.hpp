@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
@@ -20,6 +21,8 @@
 #include "platform/webkit/engine_view.hpp"
 #include "platform/webkit/failure_pages.hpp"
 #include "platform/webkit/find_bar.hpp"
+#include "platform/webkit/link_hover.hpp"
+#include "platform/webkit/page_end_panel.hpp"
 #include "platform/webkit/page_health.hpp"
 #include "platform/webkit/page_policies.hpp"
 #include "platform/webkit/page_print.hpp"
@@ -33,7 +36,8 @@
 
 namespace tallowmere {
 
-// One top-level window: the band for its title bar above one web view. The window keeps its
+// One top-level window: the band for its title bar above one web view, in a page area that
+// can show the link under the pointer and that a page's end is told over. The window keeps its
 // frame, keys and title bar, and composes the parts that deal with the page: its policies, its
 // scripts, its health and the failure pages. Every engine signal is connected here, in one table.
 class WebViewWindow final : public TitleBarCommands {
@@ -115,10 +119,15 @@ class WebViewWindow final : public TitleBarCommands {
   Gtk::Box content_;
   Gtk::Box band_;
   WindowNotices notices_{window_, [this] { health_.stopPage(); }};
+  // The view, with what the window shows over it. Goes after the view's own parts, which may
+  // still use the view.
+  Gtk::Overlay pageArea_;
   GObjectRef<WebKitSettings> settings_;
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
-  FailurePages failurePages_{view_.get()};
+  PageEndPanel endPanel_{[this] { reload(); }};
+  LinkHover linkHover_;
+  FailurePages failurePages_{view_.get(), endPanel_};
   PageZoom zoom_;
   FindBar findBar_{view_.get()};
   PagePrint print_{view_.get(), window_};
