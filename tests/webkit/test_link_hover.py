@@ -68,13 +68,9 @@ def inside(exe, work):
     connection = display.Display()
     app = ws.App(exe, work, "tallowmere")
     try:
-        app.press("Open WebView")
-        windows = ws.gui_harness.wait_for(lambda: [
-            w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
-            if w.get_wm_name() == "WebView"])
-        check(windows, "no WebView window")
-        if windows:
-            follow(ws.gui_harness.accessible_app_of(app.process.pid), windows[0])
+        accessible, window = app.open_web_view(connection)
+        if window:
+            follow(accessible, window)
     finally:
         app.quit(connection)
     ws.finish()

@@ -78,6 +78,14 @@ def go_back_by_keyboard(window):
     subprocess.run(["xdotool", "key", "Tab", "Return"], check=True)
 
 
+def back_to_landing(bar):
+    """Back, until the landing page has loaded: its title comes before the script that sets
+    its links' addresses."""
+    click(os.environ, bar_button(bar, "Back"))
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+    check(bar_button(bar, "Reload") is not None, "the landing page did not finish loading")
+
+
 def follow(accessible, window):
     back = bar_button(accessible, "Back")
     if not check(back is not None, "no title bar"):
@@ -90,21 +98,18 @@ def follow(accessible, window):
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), "no plain page")
     expect_site(bar, host, "Not secure", "the same host over HTTP")
 
-    click(os.environ, bar_button(bar, "Back"))
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+    back_to_landing(bar)
     expect_site(bar, host, "Secure connection", "back on the landing page")
 
     click_link(2)
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
           "an unknown host is not named in plain words")
-    click(os.environ, bar_button(bar, "Back"))
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+    back_to_landing(bar)
 
     click_link(3)
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), "no page after the redirect")
     expect_site(bar, SECOND_HOST, "Secure connection", "redirected to another host")
-    click(os.environ, bar_button(bar, "Back"))
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")), "back did not return")
+    back_to_landing(bar)
 
     click_link(1)
     expect_site(bar, "untrusted.example", "Certificate not trusted",
@@ -126,13 +131,9 @@ def inside(exe, work):
     threading.Thread(target=plain.serve_forever, daemon=True).start()
     app = ws.App(exe, work, "tallowmere")
     try:
-        app.press("Open WebView")
-        windows = ws.gui_harness.wait_for(lambda: [
-            w for w in ws.gui_harness.mapped_windows_of(connection, app.process.pid)
-            if w.get_wm_name() == "WebView"])
-        check(windows, "no WebView window")
-        if windows:
-            follow(ws.gui_harness.accessible_app_of(app.process.pid), windows[0])
+        accessible, window = app.open_web_view(connection)
+        if window:
+            follow(accessible, window)
     finally:
         app.quit(connection)
         plain.shutdown()

@@ -362,6 +362,10 @@ def clicked_into_a_loop(exe, work, site, connection):
     check(app.wait_for_lines(lambda lines: any(line.endswith("/report.png?loaded")
                                                for line in lines)),
           "clicked loop: the page did not load")
+    # After the probes: a probe that meets the stuck page ends it before the user could choose.
+    check(app.wait_for_lines(lambda lines: sum(line.startswith("evaluateJavaScript")
+                                               for line in lines) == 6),
+          "clicked loop: the probes did not all run")
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
     notice = "This page is not responding"
     check(not showing_label(accessible, notice), "the notice shows before the page is stuck")

@@ -136,6 +136,18 @@ class App:
               f"'{name}' never became enabled")
         button.queryAction().doAction(0)
 
+    def web_view_windows(self, connection):
+        return [w for w in gui_harness.mapped_windows_of(connection, self.process.pid)
+                if w.get_wm_name() == "WebView"]
+
+    def open_web_view(self, connection):
+        """Presses Open WebView: the program's accessible application and its mapped web-view
+        window, or None for the window (a failed check) when none maps."""
+        self.press("Open WebView")
+        windows = gui_harness.wait_for(lambda: self.web_view_windows(connection))
+        check(windows, "no WebView window")
+        return gui_harness.accessible_app_of(self.process.pid), windows[0] if windows else None
+
     def quit(self, connection):
         """Closes the main window as the user would and waits for the program to end."""
         from Xlib import error
