@@ -2,8 +2,11 @@
 
 #include <atkmm/object.h>
 
+#include <utility>
+
 #include "platform/gtk/g_text.hpp"
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/webkit/notice_focus.hpp"
 
 namespace tallowmere {
 
@@ -13,7 +16,8 @@ enum Response { kOpenFolder = 1, kClose = 2 };
 
 }  // namespace
 
-DownloadSavedBar::DownloadSavedBar(Gtk::Window& window) : window_(window) {
+DownloadSavedBar::DownloadSavedBar(Gtk::Window& window, std::function<void()> focusPage)
+    : window_(window), focusPage_(std::move(focusPage)) {
   text_.set_halign(Gtk::ALIGN_START);
   text_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
   text_.show();
@@ -49,7 +53,7 @@ void DownloadSavedBar::onResponse(int response) {
     return;
   }
   // Its close button.
-  bar_.hide();
+  hideNotice(bar_, focusPage_);
 }
 
 void DownloadSavedBar::openFolder() {

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <functional>
 #include <string>
 
 namespace tallowmere {
@@ -13,7 +14,8 @@ namespace tallowmere {
 // takes the place of the last; the user closes it.
 class DownloadSavedBar {
  public:
-  explicit DownloadSavedBar(Gtk::Window& window);
+  // focusPage gives the keyboard back to the page when the notice with the focus closes.
+  DownloadSavedBar(Gtk::Window& window, std::function<void()> focusPage);
   DownloadSavedBar(const DownloadSavedBar&) = delete;
   DownloadSavedBar& operator=(const DownloadSavedBar&) = delete;
 
@@ -26,6 +28,7 @@ class DownloadSavedBar {
   void openFolder();
 
   Gtk::Window& window_;
+  std::function<void()> focusPage_;
   Gtk::InfoBar bar_;
   Gtk::Label text_;
   Gtk::Button close_;

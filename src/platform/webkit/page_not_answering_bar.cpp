@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/webkit/notice_focus.hpp"
 #include "platform/webkit/page_answer_watch.hpp"
 
 namespace tallowmere {
@@ -16,8 +17,10 @@ enum Response { kWait = 1, kStop = 2 };
 
 }  // namespace
 
-PageNotAnsweringBar::PageNotAnsweringBar(std::function<void()> stopPage)
+PageNotAnsweringBar::PageNotAnsweringBar(std::function<void()> stopPage,
+                                         std::function<void()> focusPage)
     : stopPage_(std::move(stopPage)),
+      focusPage_(std::move(focusPage)),
       notice_(kPageAnswerThreshold),
       texts_(Gtk::ORIENTATION_VERTICAL, 2),
       headline_("This page is not responding", Gtk::ALIGN_START),
@@ -55,7 +58,11 @@ void PageNotAnsweringBar::onResponse(int response) {
 }
 
 void PageNotAnsweringBar::update() {
-  bar_.set_visible(notice_.showing());
+  if (notice_.showing()) {
+    bar_.show();
+  } else {
+    hideNotice(bar_, focusPage_);
+  }
   const auto recheck = notice_.recheckAt();
   if (!recheck) {
     recheck_.reset();

@@ -12,10 +12,10 @@
 namespace tallowmere {
 
 // A warning that the page is not responding, with the user's two ways out: wait for it, or stop
-// it (stopPage ends its process).
+// it (stopPage ends its process). focusPage gives the keyboard back to the page.
 class PageNotAnsweringBar {
  public:
-  explicit PageNotAnsweringBar(std::function<void()> stopPage);
+  PageNotAnsweringBar(std::function<void()> stopPage, std::function<void()> focusPage);
   PageNotAnsweringBar(const PageNotAnsweringBar&) = delete;
   PageNotAnsweringBar& operator=(const PageNotAnsweringBar&) = delete;
 
@@ -27,6 +27,7 @@ class PageNotAnsweringBar {
   void update();
 
   std::function<void()> stopPage_;
+  std::function<void()> focusPage_;
   PageSilenceNotice notice_;
   Gtk::InfoBar bar_;
   Gtk::Box texts_;

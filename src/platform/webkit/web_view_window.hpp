@@ -118,7 +118,8 @@ class WebViewWindow final : public TitleBarCommands {
   ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
-  WindowNotices notices_{window_, [this] { health_.stopPage(); }};
+  WindowNotices notices_{window_, [this] { health_.stopPage(); },
+                         [this] { gtk_widget_grab_focus(GTK_WIDGET(view_.get())); }};
   // The view, with what the window shows over it. Goes after the view's own parts, which may
   // still use the view.
   Gtk::Overlay pageArea_;

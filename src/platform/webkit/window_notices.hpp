@@ -16,8 +16,10 @@ namespace tallowmere {
 // a download has been saved. They never take the keys from the page.
 class WindowNotices {
  public:
-  // stopPage ends the page's process, as for a page found stuck.
-  WindowNotices(Gtk::Window& window, std::function<void()> stopPage);
+  // stopPage ends the page's process, as for a page found stuck; focusPage gives the keyboard
+  // back to the page when a notice with the focus goes.
+  WindowNotices(Gtk::Window& window, std::function<void()> stopPage,
+                std::function<void()> focusPage);
   WindowNotices(const WindowNotices&) = delete;
   WindowNotices& operator=(const WindowNotices&) = delete;
 
