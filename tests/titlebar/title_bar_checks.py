@@ -81,6 +81,17 @@ def has_label(app, text):
     except Exception:
         return False
 
+
+def showing_label(app, text):
+    """Whether a label under app reads text and is on screen (a notice or an overlay's)."""
+    try:
+        import pyatspi
+        return bool(pyatspi.utils.findAllDescendants(
+            app, lambda node: node.getRoleName() == "label" and node.name == text and
+            node.getState().contains(pyatspi.STATE_SHOWING)))
+    except Exception:
+        return False
+
 def wait_enabled(app, name, enabled, timeout=20):
     def probe():
         try:

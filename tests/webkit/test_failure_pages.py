@@ -22,7 +22,7 @@ import webkit_session as ws
 from webkit_session import check
 
 ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
-from title_bar_checks import bar_button, click, has_label  # noqa: E402
+from title_bar_checks import bar_button, click, has_label, showing_label  # noqa: E402
 
 SITE = os.path.join(ws.HERE, "fixtures", "history")
 TITLE_BAR = 40
@@ -63,16 +63,6 @@ def focused_page_reload(accessible):
                      and button.getState().contains(pyatspi.STATE_FOCUSED)), None)
     except Exception:
         return None
-
-
-def showing_label(accessible, text):
-    import pyatspi
-    try:
-        return bool(pyatspi.utils.findAllDescendants(
-            accessible, lambda node: node.getRoleName() == "label" and node.name == text and
-            node.getState().contains(pyatspi.STATE_SHOWING)))
-    except Exception:
-        return False
 
 
 def shows(bar, title):

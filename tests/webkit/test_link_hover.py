@@ -16,7 +16,7 @@ import webkit_session as ws
 from webkit_session import check
 
 ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
-from title_bar_checks import bar_button, has_label  # noqa: E402
+from title_bar_checks import bar_button, has_label, showing_label  # noqa: E402
 
 SITE = os.path.join(ws.HERE, "fixtures", "history")
 TITLE_BAR = 40
@@ -25,16 +25,6 @@ TITLE_BAR = 40
 def point_at(y, x=300):
     subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", str(x), str(y)],
                    check=True)
-
-
-def showing_label(accessible, text):
-    import pyatspi
-    try:
-        return bool(pyatspi.utils.findAllDescendants(
-            accessible, lambda node: node.getRoleName() == "label" and node.name == text and
-            node.getState().contains(pyatspi.STATE_SHOWING)))
-    except Exception:
-        return False
 
 
 def follow(accessible, window):

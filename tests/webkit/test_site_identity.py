@@ -132,6 +132,11 @@ def inside(exe, work):
     app = ws.App(exe, work, "tallowmere")
     try:
         accessible, window = app.open_web_view(connection)
+        # The walk starts once the window's probes have run: it checks what the bar shows, not
+        # how a probe and a navigation meet.
+        check(app.wait_for_lines(lambda lines: sum(line.startswith("evaluateJavaScript")
+                                                   for line in lines) == 6),
+              "the probes did not all run")
         if window:
             follow(accessible, window)
     finally:

@@ -33,7 +33,7 @@ import webkit_session as ws
 from webkit_session import check
 
 ws.sys.path.insert(0, os.path.join(ws.HERE, "..", "titlebar"))
-from title_bar_checks import bar_button, click, has_label  # noqa: E402
+from title_bar_checks import bar_button, click, has_label, showing_label  # noqa: E402
 
 FIXTURE = os.path.join(ws.HERE, "fixtures", "unresponsive")
 PROBE_BOUND = 15
@@ -336,18 +336,6 @@ def crashing_page(exe, work, site, connection):
     check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed")),
           "the window does not show the crash page once the reloads are spent")
     app.quit(connection)
-
-
-def showing_label(accessible, text):
-    """The label under accessible that reads text and shows, or None."""
-    import pyatspi
-    try:
-        found = pyatspi.utils.findAllDescendants(
-            accessible, lambda node: node.getRoleName() == "label" and node.name == text
-            and node.getState().contains(pyatspi.STATE_SHOWING))
-    except Exception:
-        return None
-    return found[0] if found else None
 
 
 def press_button(accessible, name):
