@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/my_app_state.hpp"
+#include "platform/log_text.hpp"
 #include "platform/uncaught_error_report.hpp"
 #include "webview/landing.hpp"
 
@@ -40,8 +41,8 @@ Task<void> MyAppState::_openWebView() {
   tasks_.spawn(
       awaitIgnoringValue(webViews.setApplicationName(window, std::string(kApplicationName))));
   tasks_.spawn(awaitIgnoringValue(webViews.navigate(window, std::string(kLandingUrl))));
-  webViews.addUrlRequestListener(window,
-                                 [&log](const std::string& url) { log.write("url: " + url); });
+  webViews.addUrlRequestListener(
+      window, [&log](const std::string& url) { log.write("url: " + untrustedText(url)); });
   tasks_.spawn(logWhenClosed(window));
 
   co_await facilities_.clock.sleep(kPauseBeforeProbes);
@@ -52,12 +53,12 @@ Task<void> MyAppState::_openWebView() {
       // A later run may have replaced the window in the meantime.
       const std::optional<std::string> result =
           co_await webViews.runScript(*_webView, std::string(probe));
-      log.write("evaluateJavaScript: " + result.value_or("null"));
+      log.write("evaluateJavaScript: " + untrustedText(result.value_or("null")));
     } catch (...) {
       failure = std::current_exception();
     }
     if (failure) {
-      log.write("evaluateJavaScript error: " + describeError(failure) + " \n " +
+      log.write("evaluateJavaScript error: " + untrustedText(describeError(failure)) + " \n " +
                 std::string(probe));
     }
   }

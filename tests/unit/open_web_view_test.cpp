@@ -114,6 +114,22 @@ TEST_F(OpenWebViewTest, LogsRequestedUrlsAndTheCloseOnce) {
               ElementsAre("url: " + landing, "url: https://cdn.example/a b?c=ü", "on close"));
 }
 
+// The page controls its addresses, its values and its errors: none of them may add a line of
+// its own or reach the terminal as a control.
+TEST_F(OpenWebViewTest, PageTextCannotAddALineOrATerminalControl) {
+  openWindow(kFirst);
+  app.webViews.requestUrl(kFirst, "https://a.example/\non close");
+  app.clock.advance(2s);
+  app.webViews.answerScript("\"x\non close\nClear complete\"");
+  app.webViews.failScript("Error\n\x1b[2Jurl: https://b.example/");
+  // The error line keeps its own break before the probe's text.
+  EXPECT_THAT(app.log.lines(),
+              ElementsAre(R"(url: https://a.example/\x0aon close)",
+                          R"(evaluateJavaScript: "x\x0aon close\x0aClear complete")",
+                          R"(evaluateJavaScript error: Error\x0a\x1b[2Jurl: https://b.example/ )",
+                          " " + kExpectedProbes[1]));
+}
+
 TEST_F(OpenWebViewTest, ProbesStartTwoSecondsAfterTheWindowIsStored) {
   openWindow(kFirst);
   const std::size_t before = app.journal.size();

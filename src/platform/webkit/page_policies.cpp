@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/log_text.hpp"
 #include "platform/webkit/failure_pages.hpp"
 
 namespace tallowmere {
@@ -73,7 +74,8 @@ void PagePolicies::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
              webkit_navigation_action_is_user_gesture(action)) {
     if (isPost(request)) {
       // Loaded here by its address, the form would arrive as a GET without its data.
-      g_printerr("Not opened: %s is a form posted to a new window\n", addressOf(request).c_str());
+      g_printerr("Not opened: %s is a form posted to a new window\n",
+                 untrustedText(addressOf(request)).c_str());
     } else {
       // One window: a page opened by the user's click replaces this one, and back returns.
       userNavigations_.grant(addressOf(request));
@@ -108,7 +110,7 @@ void PagePolicies::decideResponse(WebKitResponsePolicyDecision* response) {
       return;
     case ResponseVerdict::Refuse:
       g_printerr("Not saved: %s is a file to download that no click of the user asked for\n",
-                 uri.c_str());
+                 untrustedText(uri).c_str());
       break;
   }
   webkit_policy_decision_ignore(decision);
@@ -177,7 +179,8 @@ void PagePolicies::handToDesktop(const char* uri) {
   if (uri == nullptr) return;
   GError* error = nullptr;
   if (!gtk_show_uri_on_window(window_.gobj(), uri, GDK_CURRENT_TIME, &error)) {
-    g_printerr("The desktop could not open %s: %s\n", uri, error ? error->message : "");
+    g_printerr("The desktop could not open %s: %s\n", untrustedText(uri).c_str(),
+               untrustedText(error ? error->message : "").c_str());
     g_clear_error(&error);
   }
 }

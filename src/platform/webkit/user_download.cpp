@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/gtk/g_text.hpp"
+#include "platform/log_text.hpp"
 #include "platform/webkit/download_file_name.hpp"
 
 namespace tallowmere {
@@ -25,7 +26,7 @@ std::string addressOf(WebKitDownload* download) {
 }  // namespace
 
 void refuseDownload(WebKitDownload* download, const char* why) {
-  g_printerr("Not saved: %s, since %s\n", addressOf(download).c_str(), why);
+  g_printerr("Not saved: %s, since %s\n", untrustedText(addressOf(download)).c_str(), why);
   webkit_download_cancel(download);
 }
 
@@ -107,8 +108,8 @@ void UserDownload::onDownloadFailed(WebKitDownload*, GError* error, gpointer sel
     return;
   }
   g_printerr("Not saved: %s failed: %s\n",
-             addressOf(static_cast<UserDownload*>(self)->download_.get()).c_str(),
-             error ? error->message : "unknown error");
+             untrustedText(addressOf(static_cast<UserDownload*>(self)->download_.get())).c_str(),
+             untrustedText(error ? error->message : "unknown error").c_str());
 }
 
 void UserDownload::onDownloadFinished(WebKitDownload*, gpointer self) {
