@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """A page that calls print() at once and again 300 ms after each dialog, in the real program.
 
-- The print dialog shows; the user's close of the window (WM_DELETE_WINDOW) logs "on close"
+- The print dialog shows, and the page's print() returns meanwhile; the user's close of the window (WM_DELETE_WINDOW) logs "on close"
   within 2 s and takes the dialog with it. With another such window open, closing the main
   window ends the program with status 0 within 10 s.
 - The page's first dialog offers no way to stop it; its second offers "Don't let this page
   print again", and once that is ticked the page shows no more dialogs. The user's own Ctrl+P
-  still opens one.
+  still opens one, and its Print writes the page to a file (the desktop's file printer).
 
 Usage: test_page_print.py <tallowmere executable> <work folder>
 """
@@ -46,11 +46,44 @@ def cancel(dialog):
         buttons[0].queryAction().doAction(0)
 
 
+def returns(work):
+    return sum(uri.startswith("/report.png?returned=") for _, _, uri, _ in ws.access_log(work))
+
+
+def printed_files():
+    return [os.path.join(folder, name) for folder, _, names in os.walk(os.environ["HOME"])
+            for name in names if name.endswith(".pdf")
+            and os.path.getsize(os.path.join(folder, name)) > 0]
+
+
+def print_to_file(dialog):
+    """Print, to the desktop's file printer: a file is written."""
+    printer = ws.gui_harness.wait_for(lambda: find(dialog, "table cell", "Print to File"),
+                                      timeout=10)
+    if not printer:
+        print("no file printer here: the print itself is not checked", flush=True)
+        cancel(dialog)
+        return
+    printers = printer.parent.queryTable()
+    printers.addRowSelection(printers.getRowAtIndex(printer.getIndexInParent()))
+    buttons = ws.gui_harness.push_buttons(dialog, "Print")
+    if not check(buttons and ws.gui_harness.wait_for(
+            lambda: ws.gui_harness.is_enabled(buttons[0]), timeout=10),
+            "the print dialog's Print stays disabled with the file printer chosen"):
+        cancel(dialog)
+        return
+    buttons[0].queryAction().doAction(0)
+    check(ws.gui_harness.wait_for(printed_files, timeout=20), "Print wrote no file")
+
+
 def closed_over_print_loop(exe, work, connection):
     app = ws.App(exe, work, "closed")
     try:
         _, window = app.open_web_view(connection)
         check(ws.gui_harness.wait_for(lambda: print_dialog(app)), "the page's print shows no dialog")
+        # The page goes on while the dialog shows: nothing of it waits on the user.
+        check(ws.gui_harness.wait_for(lambda: returns(work) >= 2, timeout=10),
+              f"the page's print() returned {returns(work)} times while the dialog showed")
         if window is not None:
             closed = time.monotonic()
             ws.gui_harness.close_window(connection, window)
@@ -101,7 +134,7 @@ def stopped_by_the_user(exe, work, connection):
             mine = ws.gui_harness.wait_for(lambda: print_dialog(app), timeout=10)
             if check(mine, "Ctrl+P opened no print dialog over a page stopped from printing"):
                 check(not find(mine, "check box", STOP), "the user's own print offers to stop")
-                cancel(mine)
+                print_to_file(mine)
     finally:
         app.quit(connection)
 
@@ -112,6 +145,7 @@ def inside(exe, work):
     connection = display.Display()
     for scenario in (closed_over_print_loop, stopped_by_the_user):
         print(f"== {scenario.__name__}", flush=True)
+        open(os.path.join(work, "access.log"), "w").close()
         scenario(exe, work, connection)
     ws.finish()
 
