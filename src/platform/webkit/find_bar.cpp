@@ -20,8 +20,7 @@ std::string matchCountText(unsigned count) {
 }
 
 FindBar::FindBar(WebKitWebView* view, std::function<void()> focusPage)
-    : view_(view),
-      controller_(webkit_web_view_get_find_controller(view)),
+    : controller_(webkit_web_view_get_find_controller(view)),
       focusPage_(std::move(focusPage)),
       box_(Gtk::ORIENTATION_HORIZONTAL, 6) {
   entry_.set_placeholder_text("Find in page");

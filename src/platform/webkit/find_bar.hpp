@@ -39,7 +39,6 @@ class FindBar {
   void previous();
   bool onEntryKey(GdkEventKey* event);
 
-  WebKitWebView* view_;
   WebKitFindController* controller_;
   std::function<void()> focusPage_;
   Gtk::SearchBar bar_;

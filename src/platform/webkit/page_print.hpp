@@ -50,7 +50,7 @@ class PagePrint {
   // A dialog is not destroyed from inside its own response handler.
   std::unique_ptr<Open> answered_;
   SourceGuard dropAnswered_;
-  // The print under way, held until the window goes.
+  // The last print, held while it may still be under way: until the next, or the window goes.
   GObjectRef<WebKitPrintOperation> printing_;
 };
 
