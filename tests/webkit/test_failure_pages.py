@@ -3,8 +3,9 @@
 
 Page A -> click to B -> click to C -> Back to B. The page process is killed: the window says
 "This page crashed", the bar still names the site and says so too, and the crash notice's Reload
-is reached by keyboard and brings B back. Back then gives A, and Forward B and then C, as before
-the crash. From A, a click to a site that is not there yet (an address with a fragment) gives a failure
+is reached by keyboard; F6 from the bar and closing the find bar give the keyboard back to that
+Reload, not to the page under it; Enter on it brings B back. Back then gives A, and Forward B and
+then C, as before the crash. From A, a click to a site that is not there yet (an address with a fragment) gives a failure
 page; once the site is up, Tab and Enter on its Reload load it, and Back returns to A: the
 Reload added no entry.
 
@@ -91,6 +92,16 @@ def crash_and_reload(work, accessible, bar, window):
         key("Tab")
     check(focused_page_reload(accessible) is not None,
           "the crash notice's Reload cannot be reached by keyboard")
+    # What hands the keyboard back to the page gives it to the notice's Reload instead: the
+    # page under the notice takes none.
+    for away, back, what in (("F6", "F6", "F6 from the bar"),
+                             ("ctrl+f", "Escape", "closing the find bar")):
+        key(away)
+        check(ws.gui_harness.wait_for(lambda: focused_page_reload(accessible) is None, timeout=5),
+              f"{away} left the keyboard on the crash notice's Reload")
+        key(back)
+        check(ws.gui_harness.wait_for(lambda: focused_page_reload(accessible), timeout=5),
+              f"{what} did not give the keyboard to the crash notice's Reload")
     loads = loads_of(work, "/b.html")
     key("Return")
     check(ws.gui_harness.wait_for(lambda: loads_of(work, "/b.html") == loads + 1, timeout=20),

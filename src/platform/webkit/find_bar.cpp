@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <utility>
+
 namespace tallowmere {
 
 namespace {
@@ -17,9 +19,9 @@ std::string matchCountText(unsigned count) {
   return std::to_string(count) + " matches";
 }
 
-FindBar::FindBar(WebKitWebView* view)
-    : view_(view),
-      controller_(webkit_web_view_get_find_controller(view)),
+FindBar::FindBar(WebKitWebView* view, std::function<void()> focusPage)
+    : controller_(webkit_web_view_get_find_controller(view)),
+      focusPage_(std::move(focusPage)),
       box_(Gtk::ORIENTATION_HORIZONTAL, 6) {
   entry_.set_placeholder_text("Find in page");
   entry_.set_width_chars(30);
@@ -38,7 +40,7 @@ FindBar::FindBar(WebKitWebView* view)
     // Closed by its own button too: the page keeps no highlights, and has the keys again.
     if (isOpen()) return;
     webkit_find_controller_search_finish(controller_);
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    focusPage_();
   });
 }
 

@@ -6,6 +6,7 @@
 #include <gtkmm/searchentry.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 namespace tallowmere {
@@ -17,7 +18,8 @@ std::string matchCountText(unsigned count);
 // on the engine's find controller. Enter goes to the next match, Shift+Enter to the previous.
 class FindBar {
  public:
-  explicit FindBar(WebKitWebView* view);
+  // focusPage gives the keyboard back to the page area when the bar closes.
+  FindBar(WebKitWebView* view, std::function<void()> focusPage);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
@@ -37,8 +39,8 @@ class FindBar {
   void previous();
   bool onEntryKey(GdkEventKey* event);
 
-  WebKitWebView* view_;
   WebKitFindController* controller_;
+  std::function<void()> focusPage_;
   Gtk::SearchBar bar_;
   Gtk::Box box_;
   Gtk::SearchEntry entry_;

@@ -23,6 +23,8 @@ class PageEndPanel {
   void show(LoadFailure failure, const std::string& address, const std::string& host);
   void hide();
   bool showing() const { return showing_; }
+  // The keyboard goes to the panel's Reload, which stands in for the page under it.
+  void takeFocus() { reload_.grab_focus(); }
   // What the panel says, and of which address, while it shows.
   const std::string& title() const { return title_; }
   const std::string& address() const { return address_; }

@@ -48,6 +48,7 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
       view_(std::move(view.view)),
       zoom_(view_.get(), request.dataFolder) {
   liveWindows().emplace(id_, this);
+  group_->add_window(window_);
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   applyAcceleration(settings_.get(), acceleration);
 
@@ -172,6 +173,12 @@ void WebViewWindow::connectSignals() {
          windowOf(self).dialogs_.show(dialog, hostOf(webkit_web_view_get_uri(view)));
          return TRUE;
        })},
+      // The page's print(): our own dialog, which the page does not wait on.
+      {view, "print",
+       G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer self) -> gboolean {
+         windowOf(self).print_.pageAsked();
+         return TRUE;
+       })},
       // The window: its log of the page's requests, and its title bar.
       {view, "resource-load-started",
        G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request,
@@ -240,6 +247,7 @@ bool WebViewWindow::onDeleteEvent() {
   health_.windowClosed();
   // Answered as a dialog the user never saw, so that the page lets go.
   dialogs_.dismissAll();
+  print_.closeAll();
   window_.hide();
   // Cancelled, and their dialogs go with the window.
   policies_.dropDownloads();
@@ -314,9 +322,16 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
 
 void WebViewWindow::switchPane(TitleBarHost::FocusEnd end) {
   // Two panes: from the bar the focus goes to the page, from anywhere else to the bar.
-  if (titleBar_->hasFocus() || !titleBar_->takeFocus(end)) {
-    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+  if (titleBar_->hasFocus() || !titleBar_->takeFocus(end)) focusPageArea();
+}
+
+void WebViewWindow::focusPageArea() {
+  // The view under the panel of an ended page takes no focus: it would go nowhere.
+  if (endPanel_.showing()) {
+    endPanel_.takeFocus();
+    return;
   }
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
 }
 
 bool WebViewWindow::onScroll(GdkEventScroll* event) {
@@ -422,6 +437,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       break;
     case WEBKIT_LOAD_COMMITTED:
       dialogs_.newPage();
+      print_.newPage();
       // The link under the pointer was the previous page's.
       linkHover_.hide();
       zoom_.pageCommitted();

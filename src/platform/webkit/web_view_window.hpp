@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
+#include <gtkmm/windowgroup.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -93,6 +94,8 @@ class WebViewWindow final : public TitleBarCommands {
   bool onDeleteEvent();
   bool onKeyPress(GdkEventKey* event);
   void switchPane(TitleBarHost::FocusEnd end);
+  // The keyboard to the page, or to what stands in for a page that has ended.
+  void focusPageArea();
   bool onScroll(GdkEventScroll* event);
   void onSentRequest(WebKitURIRequest* request, WebKitURIResponse* redirectedResponse);
   void onLoadChanged(WebKitLoadEvent event);
@@ -115,11 +118,12 @@ class WebViewWindow final : public TitleBarCommands {
   LoadTitle loadTitle_ = LoadTitle::Known;
 
   Gtk::Window window_;
+  // A group of its own: no grab of this window's dialogs holds back another window's close.
+  Glib::RefPtr<Gtk::WindowGroup> group_ = Gtk::WindowGroup::create();
   ScriptDialogs dialogs_{window_};
   Gtk::Box content_;
   Gtk::Box band_;
-  WindowNotices notices_{window_, [this] { health_.stopPage(); },
-                         [this] { gtk_widget_grab_focus(GTK_WIDGET(view_.get())); }};
+  WindowNotices notices_{window_, [this] { health_.stopPage(); }, [this] { focusPageArea(); }};
   // The view, with what the window shows over it. Goes after the view's own parts, which may
   // still use the view.
   Gtk::Overlay pageArea_;
@@ -130,7 +134,7 @@ class WebViewWindow final : public TitleBarCommands {
   LinkHover linkHover_;
   FailurePages failurePages_{view_.get(), endPanel_};
   PageZoom zoom_;
-  FindBar findBar_{view_.get()};
+  FindBar findBar_{view_.get(), [this] { focusPageArea(); }};
   PagePrint print_{view_.get(), window_};
   PageHealth health_{id_,           view_.get(),
                      dialogs_,      scripts_,
