@@ -4,7 +4,8 @@ program within the quit bound, with status 0 and its log intact.
 
 The module stands in for an engine whose libraries' initialisers take 30 s: the program, with
 that module beside a copy of the executable, warms up on a hover, and its main window is closed
-while the load is still under way on the worker.
+while the load is still under way on the worker, once after a hover and once after a press
+there too.
 
 Usage: test_quit_during_load.py <tallowmere executable> <slow module> <work folder>
 """
@@ -16,7 +17,7 @@ import time
 
 import webkit_session as ws
 from webkit_session import check
-from test_warm_up import centre, move_pointer, open_buttons
+from test_warm_up import centre, click, move_pointer, open_buttons
 
 SITE = os.path.join(ws.SUPPORT, "landing", "site")
 MODULE = "libtallowmere-webkit.so"
@@ -26,17 +27,18 @@ QUIT_BOUND = 10
 WAIT_LIMIT = 45
 
 
-def inside(exe, work):
-    from Xlib import display
-    ws.gui_harness.reexec_under_session_bus()
-    connection = display.Display()
-    app = ws.App(exe, work, "quit_during_load")
+def quit_while_loading(exe, work, connection, name, press):
+    """Hovers 'Open WebView', which starts the module's load on a worker, presses it there
+    first where `press` says so, then closes the main window during the load."""
+    app = ws.App(exe, work, name)
     icon, body = open_buttons(app)
     move_pointer(*centre(body))
     check(app.wait_for_lines(lambda lines: "slow engine module loading" in lines),
-          "hovering 'Open WebView' did not start loading the engine module")
+          f"{name}: hovering 'Open WebView' did not start loading the engine module")
+    if press:
+        click()
     windows = ws.gui_harness.mapped_windows_of(connection, app.process.pid)
-    check(len(windows) == 1, f"{len(windows)} mapped windows, expected the main window")
+    check(len(windows) == 1, f"{name}: {len(windows)} mapped windows, expected the main window")
     closed = time.monotonic()
     for window in windows:
         ws.gui_harness.close_window(connection, window)
@@ -47,11 +49,21 @@ def inside(exe, work):
         app.process.wait()
     took = time.monotonic() - closed
     check(took < QUIT_BOUND,
-          f"the program ended {took:.1f} s after its main window closed, past {QUIT_BOUND} s")
-    check(app.process.returncode == 0, f"exit status {app.process.returncode}")
+          f"{name}: the program ended {took:.1f} s after its main window closed, past "
+          f"{QUIT_BOUND} s")
+    check(app.process.returncode == 0, f"{name}: exit status {app.process.returncode}")
     lines = app.lines()
     print("\n".join(lines), flush=True)
-    check(lines[:1] == ["args: []"], f"the log starts with {lines[:1]}")
+    check(lines[:1] == ["args: []"], f"{name}: the log starts with {lines[:1]}")
+
+
+def inside(exe, work):
+    from Xlib import display
+    ws.gui_harness.reexec_under_session_bus()
+    connection = display.Display()
+    # A press during the load waits for it without holding up the main loop.
+    for name, press in [("hover", False), ("press", True)]:
+        quit_while_loading(exe, work, connection, name, press)
     ws.finish()
 
 
