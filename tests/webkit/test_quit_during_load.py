@@ -5,7 +5,8 @@ program within the quit bound, with status 0 and its log intact.
 The module stands in for an engine whose libraries' initialisers take 30 s: the program, with
 that module beside a copy of the executable, warms up on a hover, and its main window is closed
 while the load is still under way on the worker, once after a hover and once after a press
-there too.
+there too. With the real module, a press at once after the hover opens its window once the
+load is done.
 
 Usage: test_quit_during_load.py <tallowmere executable> <slow module> <work folder>
 """
@@ -57,19 +58,39 @@ def quit_while_loading(exe, work, connection, name, press):
     check(lines[:1] == ["args: []"], f"{name}: the log starts with {lines[:1]}")
 
 
-def inside(exe, work):
+def press_during_real_load(exe, work, connection):
+    """With the real engine module: a click at once after the hover, while the hover's load
+    most likely still runs, opens the window once the load is done."""
+    app = ws.App(exe, work, "real_load")
+    icon, body = open_buttons(app)
+    move_pointer(*centre(body))
+    click()
+    check(app.wait_for_lines(lambda lines: len(probe_results(lines)) >= 6),
+          "real load: the press's window did not log its six probes")
+    check(len(app.web_view_windows(connection)) == 1,
+          f"real load: {len(app.web_view_windows(connection))} WebView windows")
+    app.quit(connection)
+    check(app.process.returncode == 0, f"real load: exit status {app.process.returncode}")
+
+
+def probe_results(lines):
+    return [line for line in lines if line.startswith("evaluateJavaScript")]
+
+
+def inside(work, slow_exe, exe):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
     # A press during the load waits for it without holding up the main loop.
     for name, press in [("hover", False), ("press", True)]:
-        quit_while_loading(exe, work, connection, name, press)
+        quit_while_loading(slow_exe, work, connection, name, press)
+    press_during_real_load(exe, work, connection)
     ws.finish()
 
 
 def main():
     if sys.argv[1] == "--inside":
-        inside(sys.argv[3], sys.argv[2])
+        inside(*sys.argv[2:5])
         return
     program, module, work = (os.path.abspath(arg) for arg in sys.argv[1:4])
     refused = ws.landing.namespaces_refused()
@@ -83,7 +104,7 @@ def main():
     shutil.copy2(program, folder)
     shutil.copy2(module, os.path.join(folder, MODULE))
     exe = os.path.join(folder, os.path.basename(program))
-    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [exe]))
+    sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [exe, program]))
 
 
 if __name__ == "__main__":
