@@ -36,6 +36,8 @@ def removed_under_network_process(app, data):
         # The folder first: a network process seen after its removal outlived that removal.
         if not os.path.exists(data) and network_processes():
             seen = True
+        # Far shorter than the engine takes to end its network process.
+        time.sleep(0.001)
     return seen
 
 
