@@ -110,9 +110,11 @@ class WebViewLoader final : public WebViewFacility {
     Promise<WebViewHandle> promise;
   };
 
+  static constexpr const char* kNotAvailable = "Web views are not available";
+
   template <typename T>
   static Future<T> fail() {
-    return failedFuture<T>("Web views are not available");
+    return failedFuture<T>(kNotAvailable);
   }
 
   // The engine, loaded on this thread if no warm-up has loaded it yet; once only.
@@ -130,7 +132,7 @@ class WebViewLoader final : public WebViewFacility {
   Task<void> loadInBackground() {
     try {
       const EngineFactory makeFacility = co_await loadEngineModule(modulePath_);
-      // A press may have loaded it meanwhile.
+      // Never replaced once there: its windows live in it.
       if (engine_) co_return;
       adopt(makeFacility);
     } catch (const std::exception& error) {
@@ -172,7 +174,7 @@ class WebViewLoader final : public WebViewFacility {
     preparing_.reset();
     reportUnavailable(reason);
     for (WaitingCreate& waiting : std::exchange(waitingCreates_, {})) {
-      waiting.promise.setError(std::make_exception_ptr(std::runtime_error(unavailableReason_)));
+      waiting.promise.setError(std::make_exception_ptr(std::runtime_error(kNotAvailable)));
     }
   }
 
