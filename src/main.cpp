@@ -1,10 +1,13 @@
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/args_message.hpp"
 #include "app/my_app.hpp"
 #include "platform/stdout_log.hpp"
+#include "platform/webkit/engine_module.hpp"
 #include "titlebar/title_bar_hand_off.hpp"
 
 int main(int argc, char** argv) {
@@ -16,5 +19,14 @@ int main(int argc, char** argv) {
   StdoutLog().write(argsMessage(args));
   if (offerTitleBarHandOff(args)) return 0;
   static const MyApp root;
-  return runApp(root);
+  const int status = runApp(root);
+  if (engineModuleLoadUnderWay()) {
+    // exit() would wait for that load: it takes the dynamic loader's lock, which the worker
+    // holds until the engine libraries' initialisers are done. Nothing of the load is in use,
+    // the windows and clears have ended, and the log is written line by line: only buffers are
+    // left to flush.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gmodule.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -23,10 +24,14 @@ struct ModuleLoad {
   Promise<EngineFactory> promise;
 };
 
+std::atomic<int> loadsOnWorkers = 0;
+
 void loadOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* load = static_cast<ModuleLoad*>(data);
+  ++loadsOnWorkers;
   // Not lazy: every symbol is bound before the call returns, or the load fails.
   load->module = g_module_open(load->path.c_str(), G_MODULE_BIND_LOCAL);
+  --loadsOnWorkers;
   // The error is kept per thread: read here.
   if (load->module == nullptr) load->error = g_module_error();
   g_task_return_boolean(task, TRUE);
@@ -100,6 +105,10 @@ EngineModuleFile findEngineModule() {
 EngineFactory loadEngineModuleNow(const std::string& path) {
   GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
   return factoryOf(module, module == nullptr ? g_module_error() : "", path);
+}
+
+bool engineModuleLoadUnderWay() {
+  return loadsOnWorkers > 0;
 }
 
 Future<EngineFactory> loadEngineModule(std::string path) {

@@ -33,4 +33,8 @@ Future<EngineFactory> loadEngineModule(std::string path);
 // way on a worker is waited for, and its result shared.
 EngineFactory loadEngineModuleNow(const std::string& path);
 
+// Whether a worker is still inside the load of the module. The dynamic loader holds its lock
+// until the libraries' initialisers are done, and the process's normal exit takes that lock.
+bool engineModuleLoadUnderWay();
+
 }  // namespace tallowmere

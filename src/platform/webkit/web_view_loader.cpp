@@ -37,6 +37,13 @@ class WebViewLoader final : public WebViewFacility {
   Future<WebViewHandle> create(WebViewWindowRequest request) override {
     // A press takes over from a warm-up still waiting for the engine.
     preparing_.reset();
+    if (!engine_ && load_ == Load::Running) {
+      // Loading it here would wait for the worker's load, holding up the main loop until the
+      // engine libraries' initialisers are done: the window opens once that load is.
+      auto [future, promise] = makePromise<WebViewHandle>();
+      waitingCreates_.push_back(WaitingCreate{std::move(request), std::move(promise)});
+      return std::move(future);
+    }
     if (WebViewFacility* engine = loadedNow()) return engine->create(std::move(request));
     return fail<WebViewHandle>();
   }
@@ -88,14 +95,26 @@ class WebViewLoader final : public WebViewFacility {
     return engine_->clearEngineData(std::move(dataFolder));
   }
   Future<void> closeAll() override {
+    // A window still waiting for the engine would keep the program from ending.
+    for (WaitingCreate& waiting : std::exchange(waitingCreates_, {})) {
+      waiting.promise.setError(std::make_exception_ptr(
+          std::runtime_error("The program is quitting: no new web-view window opens")));
+    }
     if (!engine_) return Future<void>::ready();
     return engine_->closeAll();
   }
 
  private:
+  struct WaitingCreate {
+    WebViewWindowRequest request;
+    Promise<WebViewHandle> promise;
+  };
+
+  static constexpr const char* kNotAvailable = "Web views are not available";
+
   template <typename T>
   static Future<T> fail() {
-    return failedFuture<T>("Web views are not available");
+    return failedFuture<T>(kNotAvailable);
   }
 
   // The engine, loaded on this thread if no warm-up has loaded it yet; once only.
@@ -113,14 +132,35 @@ class WebViewLoader final : public WebViewFacility {
   Task<void> loadInBackground() {
     try {
       const EngineFactory makeFacility = co_await loadEngineModule(modulePath_);
-      // A press may have loaded it meanwhile.
+      // Never replaced once there: its windows live in it.
       if (engine_) co_return;
       adopt(makeFacility);
     } catch (const std::exception& error) {
       if (load_ != Load::Done) failed(error.what());
       co_return;
     }
+    if (!waitingCreates_.empty()) {
+      co_await openWaitingWindows(std::exchange(waitingCreates_, {}));
+      co_return;
+    }
     if (auto folder = std::exchange(preparing_, std::nullopt)) engine_->prepare(std::move(*folder));
+  }
+
+  // In the order of their presses, each closing the window before it, as the presses would
+  // have had the engine been there.
+  Task<void> openWaitingWindows(std::vector<WaitingCreate> waiting) {
+    std::optional<WebViewHandle> previous;
+    for (WaitingCreate& create : waiting) {
+      if (previous) engine_->close(*previous);
+      previous.reset();
+      try {
+        previous = co_await engine_->create(std::move(create.request));
+      } catch (...) {
+        create.promise.setError(std::current_exception());
+        continue;
+      }
+      create.promise.setValue(*previous);
+    }
   }
 
   void adopt(EngineFactory makeFacility) {
@@ -133,6 +173,9 @@ class WebViewLoader final : public WebViewFacility {
     load_ = Load::Failed;
     preparing_.reset();
     reportUnavailable(reason);
+    for (WaitingCreate& waiting : std::exchange(waitingCreates_, {})) {
+      waiting.promise.setError(std::make_exception_ptr(std::runtime_error(kNotAvailable)));
+    }
   }
 
   void reportUnavailable(const std::string& reason) {
@@ -236,6 +279,8 @@ class WebViewLoader final : public WebViewFacility {
   std::optional<SourceGuard> checkSource_;
   // The warm-up waiting for the engine, with the folder it prepares for.
   std::optional<std::string> preparing_;
+  // Presses waiting for the engine that a worker is loading.
+  std::vector<WaitingCreate> waitingCreates_;
   // Last, so that waiting tasks go before what they use. They report their own failures.
   TaskScope tasks_{[](std::exception_ptr) {}};
 };

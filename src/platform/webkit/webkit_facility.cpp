@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/glib_clock.hpp"
 #include "platform/webkit/engine_presence.hpp"
 #include "platform/webkit/gpu_detection.hpp"
 #include "platform/webkit/page_sandbox.hpp"
@@ -29,6 +33,27 @@ constexpr std::chrono::seconds kCloseAllLimit(4);
 bool isFolder(const std::string& path) {
   GStatBuf status;
   return g_lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// How long a clear waits, once the engine has cleared, for the engine to let go of the folder.
+constexpr std::chrono::seconds kLetGoLimit(3);
+constexpr std::chrono::milliseconds kLetGoCheck(20);
+
+// The engine starts its network process as a child of ours; one that has ended is no longer
+// running, whether reaped or not.
+bool networkProcessRuns() {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    std::string pid;
+    while (children >> pid) {
+      std::error_code gone;
+      const std::filesystem::path exe =
+          std::filesystem::read_symlink("/proc/" + pid + "/exe", gone);
+      if (!gone && exe.filename().string().starts_with("WebKitNetworkProcess")) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -324,16 +349,51 @@ Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
   }
   auto it = contexts_.find(dataFolder);
   if (it == contexts_.end()) {
-    if (preparedOnly) return preparedOnly->clear();
-    // No engine ever ran on this folder: it keeps nothing outside it.
-    return Future<void>::ready();
+    if (preparedOnly) return onceLetGo(preparedOnly->clear());
+    // No context on this folder: the engine keeps nothing outside it, but one that the quit
+    // dropped may still be writing into it.
+    return onceLetGo(Future<void>::ready());
   }
   // Cleared through the context that open windows use. It is retired: once its windows are
   // gone it is dropped, and the next window on the folder starts a fresh one, which fills the
   // folder again after its removal.
   std::shared_ptr<EngineContext> retired = std::move(it->second);
   contexts_.erase(it);
-  return retired->clear();
+  return onceLetGo(retired->clear());
+}
+
+Future<void> WebKitFacility::onceLetGo(Future<void> cleared) {
+  auto [future, promise] = makePromise<void>();
+  tasks_.spawn(answerOnceLetGo(std::move(cleared), std::move(promise)));
+  return std::move(future);
+}
+
+Task<void> WebKitFacility::answerOnceLetGo(Future<void> cleared, Promise<void> answer) {
+  try {
+    co_await std::move(cleared);
+  } catch (...) {
+    answer.setError(std::current_exception());
+    co_return;
+  }
+  // The network process writes out what it holds for a context as the context goes (the last
+  // of them at the quit, or with the windows of a retired one): the folder is removed after it
+  // has ended.
+  GlibClock clock;
+  for (auto waited = std::chrono::milliseconds(0); waited < kLetGoLimit && engineMayWrite();
+       waited += kLetGoCheck) {
+    co_await clock.sleep(kLetGoCheck);
+  }
+  answer.setValue();
+}
+
+bool WebKitFacility::engineMayWrite() const {
+  // An engine still in use goes on running: the next window on the folder starts afresh.
+  if (prepared_ || !contexts_.empty()) return false;
+  if (std::ranges::any_of(windows_,
+                          [](const auto& entry) { return !entry.second.window->goingAway(); })) {
+    return false;
+  }
+  return !windows_.empty() || networkProcessRuns();
 }
 
 Future<void> WebKitFacility::closeAll() {

@@ -74,6 +74,10 @@ class WebKitFacility final : public WebViewFacility {
   void dropWindow(std::uint64_t id);
   void openWaitingWindows();
   Task<void> answerAvailability();
+  // Answers a clear once the engine has let go of what it cleared, within a limit.
+  Future<void> onceLetGo(Future<void> cleared);
+  Task<void> answerOnceLetGo(Future<void> cleared, Promise<void> answer);
+  bool engineMayWrite() const;
   void routeDownload(WebKitDownload* download);
 
   // The context that the next window on a folder gets; windows keep theirs alive.
