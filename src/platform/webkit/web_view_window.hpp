@@ -66,6 +66,8 @@ class WebViewWindow final : public TitleBarCommands {
   // Closed by the user, or asked to close by the program.
   bool goingAway() const { return closing_ || closeAsked_; }
   WebKitWebView* view() const { return view_.get(); }
+  // The address of the page on screen since its load committed; empty before any did.
+  const std::string& committedUri() const { return committedUri_; }
   bool pageMayHang() const { return health_.mayHang(); }
   void letPageGo(ProcessShared shared, std::function<void()> done) {
     health_.letPageGo(shared, std::move(done));
@@ -113,6 +115,9 @@ class WebViewWindow final : public TitleBarCommands {
   // until it is.
   enum class LoadTitle { Awaited, Committed, Known };
   LoadTitle loadTitle_ = LoadTitle::Known;
+  // A load the page starts changes the view's address at once; until it commits, the page on
+  // screen is still this one.
+  std::string committedUri_;
 
   Gtk::Window window_;
   ScriptDialogs dialogs_{window_};
