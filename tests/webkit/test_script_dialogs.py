@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Whose name a page's dialog carries, in the real program, read through AT-SPI.
 
-The landing page starts a navigation to a host whose server accepts and never answers, then
-calls prompt(): the dialog names the landing host, whose page is on screen, and never the
-pending one.
+The landing page starts a navigation that the server moves on to another host, whose server
+accepts and never answers, then calls prompt(): the dialog names the landing host, whose page
+is on screen, and never the pending one.
 
 Usage: test_script_dialogs.py <tallowmere executable> <work folder>
 """
 
+import http.server
 import os
 import socket
 import threading
@@ -18,6 +19,11 @@ from webkit_session import check
 SITE = os.path.join(ws.HERE, "fixtures", "dialogs")
 # Resolves to loopback in the sandbox, as the landing host does.
 SILENT_HOST = "silent.test"
+
+
+def free_ports(count):
+    """Ports on loopback beside the landing page's, in the order the page picks the first."""
+    return [port for port in range(8082, 8082 + count + 1) if port != ws.LANDING.port][:count]
 
 
 def silent_server(port):
@@ -39,6 +45,23 @@ def silent_server(port):
     return reached
 
 
+def mover(port, to):
+    """Plain HTTP, where /away answers 302 to `to`."""
+    class Away(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(302 if self.path == "/away" else 404)
+            self.send_header("Location", to)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Away)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def labels(accessible):
     import pyatspi
     try:
@@ -52,7 +75,9 @@ def inside(exe, work):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
-    reached = silent_server(8083 if ws.LANDING.port == 8082 else 8082)
+    away_port, silent_port = free_ports(2)
+    reached = silent_server(silent_port)
+    moved = mover(away_port, f"http://{SILENT_HOST}:{silent_port}/account")
     app = ws.App(exe, work, "tallowmere")
     try:
         accessible, window = app.open_web_view(connection)
@@ -60,13 +85,13 @@ def inside(exe, work):
             check(ws.gui_harness.wait_for(lambda: "Your password" in labels(accessible)),
                   f"no prompt shows; labels: {labels(accessible)}")
             check(reached.is_set(), "the page's navigation never reached the silent server")
+            # The dialog's heading; the bar's host is not this test's concern.
+            headings = [label for label in labels(accessible) if label.endswith(" says")]
             heading = f"A page on {ws.LANDING.host} says"
-            shown = labels(accessible)
-            check(heading in shown, f"the prompt's heading is not {heading!r}: {shown}")
-            check(not any(SILENT_HOST in label for label in shown),
-                  f"the prompt names the pending host: {shown}")
+            check(headings == [heading], f"the prompt's heading is not {heading!r}: {headings}")
     finally:
         app.quit(connection)
+        moved.shutdown()
     ws.finish()
 
 
