@@ -115,8 +115,8 @@ class WebViewWindow final : public TitleBarCommands {
   // until it is.
   enum class LoadTitle { Awaited, Committed, Known };
   LoadTitle loadTitle_ = LoadTitle::Known;
-  // A load the page starts changes the view's address at once; until it commits, the page on
-  // screen is still this one.
+  // The view's address follows a load before it commits (a redirect's target, say); until then
+  // the page on screen is still this one.
   std::string committedUri_;
 
   Gtk::Window window_;
