@@ -59,9 +59,14 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
   gtk_label_set_attributes(GTK_LABEL(host), bold);
   pango_attr_list_unref(bold);
+  // A line between them: the page's title, whatever it says, is not the site's name.
+  GtkWidget* titleSeparator = titleSeparator_.get();
+  gtk_widget_set_margin_start(titleSeparator, 8);
+  gtk_widget_set_margin_top(titleSeparator, 10);
+  gtk_widget_set_margin_bottom(titleSeparator, 10);
   GtkWidget* title = title_.get();
   setSingleLine(title);
-  gtk_widget_set_margin_start(title, 8);
+  gtk_widget_set_margin_start(title, 6);
   const auto style = GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new());
   gtk_css_provider_load_from_data(style.get(), kTitleStyle, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(title),
@@ -73,6 +78,7 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   }
   gtk_box_pack_start(GTK_BOX(row), security, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), host, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), titleSeparator, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), title, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(root_.get()), row, TRUE, TRUE, 0);
   gtk_widget_set_size_request(progressLine_.get(), -1, kProgressPixels);
@@ -153,6 +159,7 @@ void TitleBarView::show(const TitleBarState& state) {
   // Without a title the bar needs no font: its first drawing, before the page has a title,
   // then does not wait for the fonts to be set up.
   gtk_widget_set_visible(title_.get(), !state.title.empty());
+  showTitleSeparator();
   gtk_widget_queue_draw(progressLine_.get());
 }
 
@@ -175,6 +182,12 @@ void TitleBarView::showSite(const SiteIdentity& site) {
   gtk_label_set_text(GTK_LABEL(host), site.host.c_str());
   gtk_widget_set_tooltip_text(host, site.address.c_str());
   gtk_widget_set_visible(host, !site.host.empty());
+  showTitleSeparator();
+}
+
+void TitleBarView::showTitleSeparator() {
+  gtk_widget_set_visible(titleSeparator_.get(), gtk_widget_get_visible(host_.get()) &&
+                                                    gtk_widget_get_visible(title_.get()));
 }
 
 void TitleBarView::showProgress(std::uint32_t perMille) {

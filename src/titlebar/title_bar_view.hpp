@@ -13,7 +13,7 @@
 namespace tallowmere {
 
 // The bar's widgets: back, forward and reload-or-stop at the leading end, then the site (its
-// connection's state and its host) and the page title.
+// connection's state and its host) and, set apart from them, the page title.
 // Plain GTK, so that the bar's instance never starts the C++ bindings the main window uses.
 class TitleBarView {
  public:
@@ -43,6 +43,8 @@ class TitleBarView {
   void setLook(IconButton& button, const char* iconName, const char* name, const char* tooltip);
   void onClicked(GtkWidget* button);
   bool drawProgress(cairo_t* cr);
+  // Only between a host and a title.
+  void showTitleSeparator();
 
   CommandHandler onCommand_;
   bool loading_ = false;
@@ -57,6 +59,7 @@ class TitleBarView {
   IconButton reloadOrStop_;
   GObjectRef<GtkWidget> security_ = own(gtk_image_new());
   GObjectRef<GtkWidget> host_ = own(gtk_label_new(nullptr));
+  GObjectRef<GtkWidget> titleSeparator_ = own(gtk_separator_new(GTK_ORIENTATION_VERTICAL));
   GObjectRef<GtkWidget> title_ = own(gtk_label_new(nullptr));
 };
 

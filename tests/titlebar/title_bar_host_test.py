@@ -9,7 +9,8 @@ without losing the next command or the instance; a killed instance is reaped and
 at most 3 times in quick succession, and the window goes on; dropping the host ends the
 instance; killing the window's process ends the instance too. A bar started on request: none
 runs before, the band meanwhile has the colour the bar's background then has, and the bar
-appears with the state pushed before it started.
+appears with the state pushed before it started. The page's title is set apart from the host by
+a separator.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
@@ -166,6 +167,51 @@ def check_buttons_and_commands(checks, host, env):
     checks.expect(host.log.count(b"command: back") == 1, "a disabled back sends nothing")
 
 
+def showing_extents(app, predicate):
+    """The screen extents of the nodes under app that match and are on screen."""
+    import pyatspi
+    try:
+        return [node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                for node in pyatspi.utils.findAllDescendants(app, predicate)
+                if node.getState().contains(pyatspi.STATE_SHOWING)]
+    except Exception:
+        return []
+
+
+def is_upright_line(node):
+    """A vertical separator: the bar's own line along its bottom edge is not one."""
+    import pyatspi
+    return node.getRoleName() == "separator" and node.getState().contains(pyatspi.STATE_VERTICAL)
+
+
+def check_title_set_apart(checks, host):
+    """A title that imitates a site is set apart from the site's host by a separator line,
+    which goes with the title."""
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    if not checks.expect(app is not None, "the window is on the accessibility bus"):
+        return
+    host.send("site secure shop.test https://shop.test/")
+    host.send("state 0 0 0 bank.example - Secure")
+
+    def parts():
+        found = [showing_extents(app, lambda node: node.getRoleName() == "label" and
+                                 node.name == "shop.test"),
+                 showing_extents(app, is_upright_line),
+                 showing_extents(app, lambda node: node.getRoleName() == "label" and
+                                 node.name == "bank.example - Secure")]
+        return found if all(len(part) == 1 for part in found) else None
+
+    shown = gui_harness.wait_for(parts)
+    checks.expect(shown is not None, "the host, one separator and the title show in the bar")
+    if shown:
+        (site,), (line,), (title,) = shown
+        checks.expect(site.x + site.width <= line.x and line.x + line.width <= title.x,
+                      "the separator stands between the host and the title")
+    host.send("state 0 0 0 ")
+    checks.expect(gui_harness.wait_for(lambda: not showing_extents(app, is_upright_line)),
+        "without a title, no separator shows")
+
+
 def send_as_bar(bar, datagrams):
     """Sends datagrams on the bar's own end of its channel, borrowed from the bar process."""
     pidfd = os.pidfd_open(bar)
@@ -281,6 +327,7 @@ def main():
             checks.expect(host.log.wait_for_count(BAR_ARGS_LINE, 1) and
                           host.log.count(BAR_ARGS_LINE) == 1 and host.log.lines()[0] == b"args: []",
                           "the instance's args line appears whole, once")
+            check_title_set_apart(checks, host)
             check_buttons_and_commands(checks, host, env)
             check_empty_datagram(checks, host)
             check_restarts(checks, host)

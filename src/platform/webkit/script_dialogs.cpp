@@ -67,9 +67,11 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
   auto open = std::make_unique<Open>();
   open->request = ScriptDialogRef(webkit_script_dialog_ref(request));
 
+  // The engine names no frame: the dialog may come from another site's frame in the page, so
+  // the heading places it on the site without saying that the site wrote it.
   const std::string heading = leaving        ? "Leave this page?"
                               : host.empty() ? "This page says"
-                                             : host + " says";
+                                             : "A page on " + host + " says";
   // Not modal: a modal dialog's grab would hold back the close of its window, and a page that
   // shows dialog after dialog would keep its window open. The page waits on the dialog anyway.
   open->dialog = std::make_unique<Gtk::MessageDialog>(

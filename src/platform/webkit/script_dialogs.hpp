@@ -21,7 +21,8 @@ class ScriptDialogs {
   // A dialog still open is dismissed: the page gets its dismissed answer.
   ~ScriptDialogs();
 
-  // Takes the engine's request; the answer goes back when the user gives it.
+  // Takes the engine's request; the answer goes back when the user gives it. The host is the
+  // committed page's, never a pending load's.
   void show(WebKitScriptDialog* dialog, const std::string& host);
   bool showing() const { return open_ != nullptr; }
   // The window is closing: a dialog still open is dismissed, and the page shows no more.

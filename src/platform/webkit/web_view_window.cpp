@@ -4,6 +4,7 @@
 
 #include "platform/webkit/browser_keys.hpp"
 #include "platform/webkit/context_menu.hpp"
+#include "platform/webkit/shown_title.hpp"
 #include "platform/webkit/site_identity.hpp"
 
 namespace tallowmere {
@@ -22,6 +23,10 @@ WebViewWindow& windowOf(gpointer self) {
 std::map<WindowId, WebViewWindow*>& liveWindows() {
   static std::map<WindowId, WebViewWindow*> windows;
   return windows;
+}
+
+std::string textOf(const char* text) {
+  return text ? text : "";
 }
 
 WindowId nextId() {
@@ -155,6 +160,12 @@ void WebViewWindow::connectSignals() {
        G_CALLBACK(+[](WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
          windowOf(self).linkHover_.targetChanged(hit);
        })},
+      {view, "motion-notify-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEventMotion* event, gpointer self) -> gboolean {
+         // The link's address moves aside from under the pointer; the page still gets the move.
+         windowOf(self).linkHover_.pointerAt(event->x_root, event->y_root);
+         return FALSE;
+       })},
       // Find in page.
       {webkit_web_view_get_find_controller(view), "counted-matches",
        G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
@@ -169,8 +180,10 @@ void WebViewWindow::connectSignals() {
        })},
       // The page's dialogs.
       {view, "script-dialog",
-       G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
-         windowOf(self).dialogs_.show(dialog, hostOf(webkit_web_view_get_uri(view)));
+       G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
+         // The page on screen speaks, not the one a navigation it started may bring.
+         WebViewWindow& window = windowOf(self);
+         window.dialogs_.show(dialog, hostOf(window.committedUri_.c_str()));
          return TRUE;
        })},
       // The page's print(): our own dialog, which the page does not wait on.
@@ -436,6 +449,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       loadTitle_ = LoadTitle::Awaited;
       break;
     case WEBKIT_LOAD_COMMITTED:
+      committedUri_ = textOf(webkit_web_view_get_uri(view_.get()));
       dialogs_.newPage();
       print_.newPage();
       // The link under the pointer was the previous page's.
@@ -484,7 +498,7 @@ void WebViewWindow::updateTitleBar() {
       .canGoForward = webkit_web_view_can_go_forward(view) != FALSE,
       .loading = loading,
       .title = loading && loadTitle_ != LoadTitle::Known ? std::string()
-                                                         : std::string(title ? title : ""),
+                                                         : shownTitle(title ? title : ""),
   };
   if (shownTitleBar_ == state) return;
   shownTitleBar_ = state;

@@ -67,6 +67,8 @@ class WebViewWindow final : public TitleBarCommands {
   // Closed by the user, or asked to close by the program.
   bool goingAway() const { return closing_ || closeAsked_; }
   WebKitWebView* view() const { return view_.get(); }
+  // The address of the page on screen since its load committed; empty before any did.
+  const std::string& committedUri() const { return committedUri_; }
   bool pageMayHang() const { return health_.mayHang(); }
   void letPageGo(ProcessShared shared, std::function<void()> done) {
     health_.letPageGo(shared, std::move(done));
@@ -116,6 +118,9 @@ class WebViewWindow final : public TitleBarCommands {
   // until it is.
   enum class LoadTitle { Awaited, Committed, Known };
   LoadTitle loadTitle_ = LoadTitle::Known;
+  // The view's address follows a load before it commits (a redirect's target, say); until then
+  // the page on screen is still this one.
+  std::string committedUri_;
 
   Gtk::Window window_;
   // A group of its own: no grab of this window's dialogs holds back another window's close.
