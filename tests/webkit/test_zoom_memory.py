@@ -5,7 +5,7 @@ From a fresh home with no web data folder: Ctrl+plus twice on a page that stores
 the folder, for the user alone, with the level in it; after the program restarts, the page
 comes back zoomed. From the zoomed site, a navigation to another site lays the new page out
 at that site's own level from its first events (DOMContentLoaded, load). Back returns to the
-zoomed site at its level. "Clear all" right after a zoom, with the window open, forgets it.
+zoomed site at its level, and a frame of the other site leaves it there. "Clear all" right after a zoom, with the window open, forgets it.
 
 Usage: test_zoom_memory.py <tallowmere executable> <work folder>
 """
@@ -119,6 +119,15 @@ def inside(exe, work):
     check(ws.gui_harness.wait_for(lambda: reports(work, "landing")[-1][1] == zoomed),
           f"the zoom was not back after the restart: {reports(work, 'landing')}")
     check(first == zoomed, f"the page was laid out at {first} before the zoomed {zoomed}")
+
+    # A frame of the other site keeps the page at its own level.
+    shown = len(reports(work, "landing"))
+    key("f")
+    check(ws.gui_harness.wait_for(lambda: ("framed", zoomed) in reports(work, "landing")[shown:]),
+          f"the frame did not load on the zoomed page: {reports(work, 'landing')}")
+    time.sleep(1)
+    check(all(width == zoomed for _, width in reports(work, "landing")[shown:]),
+          f"a frame of another site changed the page's level: {reports(work, 'landing')}")
 
     # Clear all while the window is open, right after a zoom that is not written yet: neither
     # the pending write nor the window's close brings a level back.
