@@ -120,7 +120,7 @@ def inside(exe, work):
           f"the zoom was not back after the restart: {reports(work, 'landing')}")
     check(first == zoomed, f"the page was laid out at {first} before the zoomed {zoomed}")
 
-    # A frame of the other site keeps the page at its own level.
+    # A frame of the other site, loading with the page, keeps the page at its own level.
     shown = len(reports(work, "landing"))
     key("f")
     check(ws.gui_harness.wait_for(lambda: ("framed", zoomed) in reports(work, "landing")[shown:]),
@@ -132,8 +132,11 @@ def inside(exe, work):
     # Clear all while the window is open, right after a zoom that is not written yet: neither
     # the pending write nor the window's close brings a level back.
     shown = len(reports(work, "landing"))
+    clear = app.button("Clear all")
+    check(clear is not None, "no 'Clear all' button")
     key("ctrl+plus")
-    app.press("Clear all")
+    if clear is not None:
+        clear.queryAction().doAction(0)
     check(app.wait_for_lines(lambda lines: "Clear complete" in lines), "no 'Clear complete'")
     check(len(reports(work, "landing")) > shown, "Ctrl+plus did not zoom before the clear")
     close_with_ctrl_w(app, 1)

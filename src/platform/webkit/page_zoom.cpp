@@ -98,6 +98,18 @@ void PageZoom::navigationDecided(WebKitNavigationAction* action) {
     if (mainFrameLoading_) apply(uri);
     return;
   }
+  // The view's own load (an address, Back, Forward, Reload) names its target at once.
+  const char* current = webkit_web_view_get_uri(view_);
+  if (current != nullptr && std::strcmp(current, uri) == 0) {
+    apply(uri);
+    return;
+  }
+  // Frames load with their page by themselves: taking their site's level on even for a moment
+  // would lay the page out again. A page's own redirect gets its level as it commits.
+  if (!webkit_navigation_action_is_user_gesture(action) &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
+    return;
+  }
   unconfirmed_ = uri;
   apply(uri);
 }

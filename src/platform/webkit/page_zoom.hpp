@@ -23,8 +23,8 @@ class PageZoom {
 
   // The engine asks whether a navigation may go ahead, in the main frame or a subframe. A new
   // page is laid out at the level the view has when the engine makes it, which for another
-  // site is before the load starts: the target's level, taken back should the navigation turn
-  // out to be a subframe's.
+  // site is before the load starts: the target's level for the view's own loads and the user's
+  // navigations, taken back should one turn out to be a subframe's.
   void navigationDecided(WebKitNavigationAction* action);
   // The main frame's load started: the navigation decided last was the main frame's.
   void mainFrameLoadStarted();
