@@ -2,6 +2,7 @@
 """A web data folder path that is a symbolic link or a file.
 
 Opening still shows the page and says on standard error that web data cannot be kept there;
+a zoom is not remembered, and says so, writing nothing through the link or over the file;
 "Clear all" follows nothing, deletes nothing, and fails with an error naming the path, so
 "Clear complete" is not logged.
 
@@ -9,12 +10,25 @@ Usage: test_odd_data_folder.py <tallowmere executable> <work folder>
 """
 
 import os
+import subprocess
 
 import webkit_session as ws
 from webkit_session import check
 
 SITE = os.path.join(ws.HERE, "fixtures", "persist")
 FOLDER_NAME = "Tallowmere WebView Data"
+
+
+def zoom(app, connection):
+    """Ctrl+plus in the window, given the keyboard first (there is no window manager)."""
+    windows = ws.gui_harness.wait_for(lambda: app.web_view_windows(connection))
+    check(windows, "no WebView window")
+    if windows:
+        geometry = windows[0].get_geometry()
+        subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
+                        str(geometry.y + geometry.height // 2), "click", "1"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0].id)], check=True)
+        subprocess.run(["xdotool", "key", "ctrl+plus"], check=True)
 
 
 def run_case(exe, work, connection, name, make):
@@ -32,6 +46,10 @@ def run_case(exe, work, connection, name, make):
           f"{name}: opening did not warn")
     check(app.wait_for_lines(lambda lines: any(l.startswith("url: ") for l in lines)),
           f"{name}: the page did not load")
+    zoom(app, connection)
+    check(app.wait_for_lines(lambda lines: any("zoom was not remembered" in line and path in line
+                                               for line in lines)),
+          f"{name}: a zoom did not say it could not be remembered")
     app.press("Clear all")
     check(app.wait_for_lines(lambda lines: any(path in line and "Unhandled" in line
                                                for line in lines)),
@@ -43,6 +61,9 @@ def run_case(exe, work, connection, name, make):
     check(os.path.lexists(path), f"{name}: the path itself was removed")
     check(sorted(os.listdir(outside)) == ["keep.txt"], f"{name}: outside became "
           f"{sorted(os.listdir(outside))}")
+    if not os.path.islink(path):
+        with open(path) as file:
+            check(file.read() == "not a folder", f"{name}: the file was written over")
     app.quit(connection)
     os.remove(path)
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace tallowmere {
 namespace {
 
@@ -58,6 +61,39 @@ TEST(ZoomLevels, ReadsTheSiteLevelOrTheDefault) {
   EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "sub.a.test"), 0.8);
   EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "other.test"), 1.0);
   EXPECT_DOUBLE_EQ(zoomLevelFor("", "a.test"), 1.0);
+}
+
+TEST(ScrollZoomSteps, AddsSmoothDeltasUpToWholeSteps) {
+  const struct {
+    const char* what;
+    std::vector<double> deltas;
+    // The steps each delta completes, in order.
+    std::vector<int> steps;
+  } cases[] = {
+      {"a wheel's notch up and down", {-1.0, 1.0}, {1, -1}},
+      {"a touchpad's swipe of tenths",
+       {-0.1, -0.1, -0.1, -0.1, -0.1, -0.1, -0.1, -0.1, -0.1, -0.1, -0.1},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {"a fast swipe", {2.5, 0.6}, {-2, -1}},
+      {"turning back drops the part step", {-0.8, 0.5, 0.5}, {0, 0, -1}},
+      {"horizontal only", {0.0, 0.0}, {0, 0}},
+      {"a delta beyond every level", {-1e12, 1.0}, {14, -1}},
+      {"not a number", {std::numeric_limits<double>::quiet_NaN(), -1.0}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    ScrollZoomSteps zoom;
+    std::vector<int> steps;
+    for (double delta : c.deltas) steps.push_back(zoom.smooth(delta));
+    EXPECT_EQ(steps, c.steps) << c.what;
+  }
+}
+
+TEST(ScrollZoomSteps, AResetDropsThePartStep) {
+  ScrollZoomSteps zoom;
+  EXPECT_EQ(zoom.smooth(-0.7), 0);
+  zoom.reset();
+  EXPECT_EQ(zoom.smooth(-0.7), 0);
+  EXPECT_EQ(zoom.smooth(-0.3), 1);
 }
 
 }  // namespace

@@ -112,7 +112,12 @@ void WebViewWindow::connectSignals() {
       {view, "decide-policy",
        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                       gpointer self) -> gboolean {
-         windowOf(self).policies_.decide(decision, type);
+         WebViewWindow& window = windowOf(self);
+         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+           window.zoom_.navigationDecided(webkit_navigation_policy_decision_get_navigation_action(
+               WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+         }
+         window.policies_.decide(decision, type);
          return TRUE;
        })},
       // Pages never get a window of their own; a user's click opens in this one (decide-policy).
@@ -198,6 +203,7 @@ void WebViewWindow::connectSignals() {
                       gpointer self) {
          WebViewWindow& window = windowOf(self);
          window.watchResource(resource);
+         window.zoom_.resourceRequested(resource, webkit_uri_request_get_uri(request));
          window.reportUrl(webkit_uri_request_get_uri(request));
          window.startTitleBar();
        })},
@@ -265,6 +271,7 @@ bool WebViewWindow::onDeleteEvent() {
   // Cancelled, and their dialogs go with the window.
   policies_.dropDownloads();
   scripts_.failAll("The web-view window closed before the script finished");
+  zoom_.flush();
   onCloseRequested_();
   // The owner destroys the window; the default handler must not.
   return true;
@@ -350,15 +357,7 @@ void WebViewWindow::focusPageArea() {
 bool WebViewWindow::onScroll(GdkEventScroll* event) {
   // Ctrl+scroll zooms, as in browsers; any other scroll is the page's.
   if ((event->state & GDK_CONTROL_MASK) == 0) return false;
-  double dx = 0;
-  double dy = 0;
-  if (event->direction == GDK_SCROLL_UP ||
-      (event->direction == GDK_SCROLL_SMOOTH &&
-       gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy) && dy < 0)) {
-    zoom_.step(ZoomStep::In);
-  } else if (event->direction == GDK_SCROLL_DOWN || dy > 0) {
-    zoom_.step(ZoomStep::Out);
-  }
+  zoom_.scrolled(*event);
   return true;
 }
 
@@ -444,6 +443,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
   health_.loadChanged(event);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      zoom_.mainFrameLoadStarted();
       failurePages_.loadStarted();
       health_.somethingWaits();
       loadTitle_ = LoadTitle::Awaited;
@@ -454,10 +454,12 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       print_.newPage();
       // The link under the pointer was the previous page's.
       linkHover_.hide();
-      zoom_.pageCommitted();
+      zoom_.pageShown();
       loadTitle_ = LoadTitle::Committed;
       break;
     case WEBKIT_LOAD_FINISHED:
+      // A load that never committed leaves the page that was there, at its own level.
+      zoom_.pageShown();
       loadTitle_ = LoadTitle::Known;
       findBar_.pageLoaded();
       // A load that ended before any request went out leaves nothing to wait for.

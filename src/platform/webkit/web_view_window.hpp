@@ -73,6 +73,8 @@ class WebViewWindow final : public TitleBarCommands {
   void letPageGo(ProcessShared shared, std::function<void()> done) {
     health_.letPageGo(shared, std::move(done));
   }
+  // Clear all ran on the window's data: nothing more is remembered from it.
+  void webDataCleared() { zoom_.forget(); }
   void setApplicationName(const std::string& name);
   void navigate(const std::string& url);
   void addUrlRequestListener(UrlRequestListener listener);

@@ -359,6 +359,10 @@ Future<void> WebKitFacility::clearEngineData(std::string dataFolder) {
   // folder again after its removal.
   std::shared_ptr<EngineContext> retired = std::move(it->second);
   contexts_.erase(it);
+  // What they would still write would bring back what the clear removes.
+  for (auto& [id, open] : windows_) {
+    if (open.context == retired) open.window->webDataCleared();
+  }
   return onceLetGo(retired->clear());
 }
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -79,6 +80,21 @@ std::string rememberZoomLevel(std::string_view remembered, std::string_view host
     text += name + " " + g_ascii_formatd(number, sizeof number, "%.2f", value) + "\n";
   }
   return text;
+}
+
+int ScrollZoomSteps::smooth(double deltaY) {
+  if (!std::isfinite(deltaY) || deltaY == 0) return 0;
+  // Turning back starts afresh, so the first step back does not first undo a part step.
+  if ((deltaY < 0) != (pending_ < 0)) pending_ = 0;
+  // More than the whole range of levels leads nowhere further.
+  constexpr double kMost = static_cast<double>(kLevels.size());
+  pending_ = std::clamp(pending_ + deltaY, -kMost, kMost);
+  // Deltas such as tenths never add up to exactly one.
+  constexpr double kRounding = 1e-6;
+  const double whole = std::trunc(pending_ + (pending_ < 0 ? -kRounding : kRounding));
+  pending_ -= whole;
+  if (std::fabs(pending_) < kRounding) pending_ = 0;
+  return -static_cast<int>(whole);
 }
 
 }  // namespace tallowmere

@@ -15,4 +15,19 @@ double nextZoomLevel(double current, ZoomStep step);
 double zoomLevelFor(std::string_view remembered, std::string_view host);
 std::string rememberZoomLevel(std::string_view remembered, std::string_view host, double level);
 
+// Ctrl+scroll as zoom steps. A wheel's notch is one step; a touchpad's smooth deltas add up,
+// a step for each whole unit of scrolling (what GTK makes of a notch), so that a swipe zooms as
+// far as the same turn of a wheel would instead of a step per event.
+class ScrollZoomSteps {
+ public:
+  // The steps a smooth scroll's vertical delta completes: positive zooms in (scrolling up),
+  // negative out.
+  int smooth(double deltaY);
+  // The gesture ended, or turned into something else: a part step left over is dropped.
+  void reset() { pending_ = 0; }
+
+ private:
+  double pending_ = 0;
+};
+
 }  // namespace tallowmere
