@@ -135,7 +135,9 @@ void WebViewWindow::connectSignals() {
       {view, "load-failed",
        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* failingUri, GError* error,
                       gpointer self) -> gboolean {
-         return windowOf(self).failurePages_.loadFailed(failingUri, error);
+         // Never the engine's own page: ours, or nothing for a load that was stopped.
+         windowOf(self).failurePages_.loadFailed(failingUri, error);
+         return TRUE;
        })},
       // The page's health.
       {view, "web-process-terminated",
@@ -189,7 +191,14 @@ void WebViewWindow::connectSignals() {
       {view, "notify::title",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).onTitleChanged(); })},
       {view, "notify::uri",
-       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).updateTitleBar(); })},
+       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).onUriChanged(); })},
+      {view, "insecure-content-detected",
+       G_CALLBACK(+[](WebKitWebView*, WebKitInsecureContentEvent, gpointer self) {
+         // Shown or run, it could have been changed on the way.
+         WebViewWindow& window = windowOf(self);
+         window.site_.insecureContent();
+         window.updateTitleBar();
+       })},
       {view, "notify::estimated-load-progress",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
          WebViewWindow& window = windowOf(self);
@@ -370,8 +379,8 @@ void WebViewWindow::goForward() {
 }
 void WebViewWindow::reload() {
   health_.beforeUserReload();
-  // The user's reload wins over a load the window was about to start itself.
-  failurePages_.cancelPending();
+  // What loads now is the user's, even at the address of a page of ours.
+  failurePages_.userReload();
   if (failurePages_.reloadEndedPage()) return;
   webkit_web_view_reload(view_.get());
 }
@@ -416,11 +425,13 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
   health_.loadChanged(event);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      failurePages_.loadStarted();
+      failurePages_.loadStarted(webkit_web_view_get_uri(view_.get()));
       health_.somethingWaits();
       loadTitle_ = LoadTitle::Awaited;
       break;
     case WEBKIT_LOAD_COMMITTED:
+      failurePages_.committed(webkit_web_view_get_uri(view_.get()));
+      siteCommitted();
       dialogs_.newPage();
       // The link under the pointer was the previous page's.
       linkHover_.hide();
@@ -445,6 +456,26 @@ void WebViewWindow::onTitleChanged() {
   updateTitleBar();
 }
 
+void WebViewWindow::siteCommitted() {
+  // The certificate is the committed page's from now until the next commit.
+  GTlsCertificate* certificate = nullptr;
+  GTlsCertificateFlags errors{};
+  const bool hasCertificate = webkit_web_view_get_tls_info(view_.get(), &certificate, &errors);
+  site_.committed(webkit_web_view_get_uri(view_.get()),
+                  {.hasCertificate = hasCertificate && certificate != nullptr,
+                   .certificateErrors = errors != 0,
+                   .certificateRefused = failurePages_.refusedCertificate()});
+}
+
+void WebViewWindow::onUriChanged() {
+  // While a load goes on, the address is only the one asked for (it changes even before the
+  // load starts); otherwise the page moved within itself.
+  if (loadTitle_ != LoadTitle::Awaited && !webkit_web_view_is_loading(view_.get())) {
+    site_.movedWithin(webkit_web_view_get_uri(view_.get()));
+  }
+  updateTitleBar();
+}
+
 void WebViewWindow::updateTitleBar() {
   WebKitWebView* view = view_.get();
   // Over a page that ended, the bar names the page and what became of it; no connection is
@@ -452,16 +483,10 @@ void WebViewWindow::updateTitleBar() {
   const bool ended = endPanel_.showing();
   const gchar* title = ended ? endPanel_.title().c_str() : webkit_web_view_get_title(view);
   const bool loading = webkit_web_view_is_loading(view) != FALSE;
-  GTlsCertificate* certificate = nullptr;
-  GTlsCertificateFlags errors{};
-  const bool hasCertificate =
-      !ended && webkit_web_view_get_tls_info(view, &certificate, &errors) != FALSE;
   titleBar_->updateSite(
-      siteIdentity(ended ? endPanel_.address().c_str() : webkit_web_view_get_uri(view),
-                   {.committed = !loading || loadTitle_ != LoadTitle::Awaited,
-                    .hasCertificate = hasCertificate && certificate != nullptr,
-                    .certificateErrors = errors != 0,
-                    .certificateRefused = failurePages_.refusedCertificate()}));
+      ended ? siteIdentity(endPanel_.address().c_str(),
+                           {.certificateRefused = failurePages_.refusedCertificate()})
+            : site_.identity());
   // Until the loading page has a title, the site alone names it.
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,

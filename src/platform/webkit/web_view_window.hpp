@@ -30,6 +30,7 @@
 #include "platform/webkit/returned_keys.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
+#include "platform/webkit/site_identity.hpp"
 #include "platform/webkit/window_id.hpp"
 #include "platform/webkit/window_notices.hpp"
 #include "titlebar/title_bar_host.hpp"
@@ -97,6 +98,8 @@ class WebViewWindow final : public TitleBarCommands {
   void onSentRequest(WebKitURIRequest* request, WebKitURIResponse* redirectedResponse);
   void onLoadChanged(WebKitLoadEvent event);
   void onTitleChanged();
+  void onUriChanged();
+  void siteCommitted();
   void reportUrl(const char* url);
   void watchResource(WebKitWebResource* resource);
   void updateTitleBar();
@@ -113,6 +116,8 @@ class WebViewWindow final : public TitleBarCommands {
   // until it is.
   enum class LoadTitle { Awaited, Committed, Known };
   LoadTitle loadTitle_ = LoadTitle::Known;
+  // The site the bar names: the committed page's.
+  CommittedSite site_;
 
   Gtk::Window window_;
   ScriptDialogs dialogs_{window_};
