@@ -25,6 +25,8 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
   const std::string failing = failingUri ? failingUri : "about:blank";
   const std::string host = hostOf(failing.c_str());
   if (pageEnded(failure)) {
+    // Nothing loads after it by itself: the page's end is the last word.
+    retry_.reset();
     endPanel_.show(failure, failingUri ? failingUri : "", host);
     return;
   }
