@@ -125,7 +125,8 @@ def walk(bar, window, host, round_):
         expect_site(bar, host_, state, f"round {round_}: {what}")
 
     click_link(0)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), f"round {round_}: no plain page")
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")),
+          f"round {round_}: no plain page")
     expect(host, "Not secure", "the same host over HTTP")
 
     back_to_landing(bar)
