@@ -5,13 +5,13 @@
 namespace tallowmere {
 namespace {
 
-constexpr ConnectionFacts kTrusted{.committed = true, .hasCertificate = true};
-constexpr ConnectionFacts kBadCertificate{
-    .committed = true, .hasCertificate = true, .certificateErrors = true};
-constexpr ConnectionFacts kNoCertificate{.committed = true};
+constexpr ConnectionFacts kTrusted{.hasCertificate = true};
+constexpr ConnectionFacts kBadCertificate{.hasCertificate = true, .certificateErrors = true};
+constexpr ConnectionFacts kNoCertificate{};
 constexpr ConnectionFacts kRefused{.certificateRefused = true};
-// Between a load's start and its commit the certificate is the previous page's.
-constexpr ConnectionFacts kPending{.hasCertificate = true};
+constexpr ConnectionFacts kMixed{.hasCertificate = true, .insecureContent = true};
+constexpr ConnectionFacts kBadCertificateAndMixed{
+    .hasCertificate = true, .certificateErrors = true, .insecureContent = true};
 
 TEST(SiteSecurity, FollowsTheSchemeAndTheCertificateOfTheCommittedPage) {
   const struct {
@@ -24,9 +24,11 @@ TEST(SiteSecurity, FollowsTheSchemeAndTheCertificateOfTheCommittedPage) {
       {"https://a.test/", kBadCertificate, SiteSecurity::Untrusted},
       {"https://a.test/", kRefused, SiteSecurity::Untrusted},
       {"https://a.test/", kNoCertificate, SiteSecurity::NoClaim},
-      {"https://a.test/", kPending, SiteSecurity::NoClaim},
+      // Content over plain HTTP in a secure page: no better than plain HTTP.
+      {"https://a.test/", kMixed, SiteSecurity::NotSecure},
+      {"https://a.test/", kBadCertificateAndMixed, SiteSecurity::Untrusted},
       {"http://a.test/", kNoCertificate, SiteSecurity::NotSecure},
-      {"http://a.test/", kPending, SiteSecurity::NotSecure},
+      {"http://a.test/", kMixed, SiteSecurity::NotSecure},
       // A certificate never makes a plain address secure.
       {"http://a.test/", kTrusted, SiteSecurity::NotSecure},
       {"about:blank", kTrusted, SiteSecurity::NoClaim},
@@ -47,6 +49,29 @@ TEST(SiteIdentity, NamesTheHostAndKeepsTheWholeAddress) {
   EXPECT_EQ(siteIdentity("about:blank", kTrusted),
             (SiteIdentity{SiteSecurity::NoClaim, "", "about:blank"}));
   EXPECT_EQ(siteIdentity(nullptr, kTrusted), SiteIdentity{});
+}
+
+TEST(CommittedSite, SpeaksForTheCommittedPageUntilTheNext) {
+  CommittedSite site;
+  EXPECT_EQ(site.identity(), SiteIdentity{}) << "nothing committed yet";
+  site.movedWithin("https://a.test/#x");
+  EXPECT_EQ(site.identity(), SiteIdentity{}) << "a move with nothing committed";
+
+  site.committed("https://a.test/", kTrusted);
+  site.movedWithin("https://b.test/");
+  site.movedWithin("http://a.test/next");
+  site.movedWithin("not an address");
+  site.movedWithin("https://a.test/next");
+  EXPECT_EQ(site.identity(), (SiteIdentity{SiteSecurity::Secure, "a.test", "https://a.test/next"}));
+
+  site.insecureContent();
+  EXPECT_EQ(site.identity().security, SiteSecurity::NotSecure);
+  site.movedWithin("https://a.test/later");
+  EXPECT_EQ(site.identity().security, SiteSecurity::NotSecure) << "same page, same content";
+
+  site.committed("https://b.test/", kTrusted);
+  EXPECT_EQ(site.identity(), (SiteIdentity{SiteSecurity::Secure, "b.test", "https://b.test/"}))
+      << "the next page starts without the previous one's insecure content";
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
 same host over plain HTTP (served by this test on loopback): "Not secure". Back: secure again.
-A click to a site whose certificate comes from an untrusted CA: its host and "Certificate not
-trusted", and a page whose "Go Back", reached by keyboard, returns. A click to an unknown host: a page titled "<host> could not be found". A click to
-an address that redirects to another host: that host, over HTTPS, "Secure connection".
+A click to an unknown host: a page titled "<host> could not be found". A click to an address
+that redirects to another host: that host, over HTTPS, "Secure connection". A click to a site
+whose certificate comes from an untrusted CA: its host and "Certificate not trusted", and a page
+whose "Go Back", reached by keyboard, returns. The walk goes round several times in one window.
+Then a click to a host that never answers: while it loads, the bar still names the committed
+page as it was. Last, a secure page with an image and a script over plain HTTP: "Not secure".
 
 Usage: test_site_identity.py <tallowmere executable> <work folder>
 """
@@ -13,6 +16,7 @@ Usage: test_site_identity.py <tallowmere executable> <work folder>
 import functools
 import http.server
 import os
+import socket
 import subprocess
 import threading
 
@@ -28,12 +32,16 @@ LINK_HEIGHT = 100
 STATES = ("Secure connection", "Not secure", "Certificate not trusted")
 # Served like the landing host, which redirects there.
 SECOND_HOST = "second.test"
+ROUNDS = 3
 
 
 class PlainSite(http.server.SimpleHTTPRequestHandler):
     """The site over plain HTTP, where /away answers 302 to the second host over HTTPS."""
 
+    requested = []
+
     def do_GET(self):
+        PlainSite.requested.append(self.path)
         if self.path != "/away":
             super().do_GET()
             return
@@ -45,6 +53,30 @@ class PlainSite(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class SilentServer:
+    """Accepts connections and never answers: a navigation to it stays pending."""
+
+    def __init__(self, port):
+        self.listener = socket.create_server(("127.0.0.1", port))
+        self.accepted = threading.Event()
+        self.connections = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            self.accepted.set()
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
 
 
 def click_link(index):
@@ -86,41 +118,83 @@ def back_to_landing(bar):
     check(bar_button(bar, "Reload") is not None, "the landing page did not finish loading")
 
 
-def follow(accessible, window):
+def walk(bar, window, host, round_):
+    """Each kind of site once, back to the landing page after each: the redirect to another
+    site comes before the refused certificate, whose page must show all the same."""
+    def expect(host_, state, what):
+        expect_site(bar, host_, state, f"round {round_}: {what}")
+
+    click_link(0)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")),
+          f"round {round_}: no plain page")
+    expect(host, "Not secure", "the same host over HTTP")
+
+    back_to_landing(bar)
+    expect(host, "Secure connection", "back on the landing page")
+
+    click_link(2)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
+          f"round {round_}: an unknown host is not named in plain words")
+    back_to_landing(bar)
+
+    click_link(3)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")),
+          f"round {round_}: no page after the redirect")
+    expect(SECOND_HOST, "Secure connection", "redirected to another host")
+    back_to_landing(bar)
+
+    click_link(1)
+    expect("untrusted.example", "Certificate not trusted", "a certificate from an untrusted CA")
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "This connection is not secure")),
+          f"round {round_}: no page for the untrusted certificate")
+    go_back_by_keyboard(window)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")),
+          f"round {round_}: Go Back on the untrusted certificate's page did not return")
+    check(bar_button(bar, "Reload") is not None,
+          f"round {round_}: the landing page did not finish loading")
+
+
+def pending_navigation(bar, host, silent):
+    """A navigation to a host that never answers: the bar goes on naming the committed page,
+    while it shows that something loads."""
+    click_link(4)
+    check(silent.accepted.wait(20), "the navigation to the silent host never went out")
+    check(bar_button(bar, "Stop") is not None, "the bar shows no loading")
+    expect_site(bar, host, "Secure connection", "a navigation that never commits")
+    click(os.environ, bar_button(bar, "Stop"))
+    check(bar_button(bar, "Reload") is not None, "the pending navigation did not stop")
+    expect_site(bar, host, "Secure connection", "after the pending navigation stopped")
+
+
+def mixed_content(bar, host):
+    """A secure page that loads an image and a script over plain HTTP is not secure, and the next
+    page starts afresh."""
+    PlainSite.requested.clear()
+    click_link(5)
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Mixed")), "no mixed-content page")
+    if not ws.gui_harness.wait_for(lambda: {"/pixel.png", "/mixed.js"} & set(PlainSite.requested),
+                                   timeout=10):
+        # Engines that upgrade or block such content never show it.
+        print("skipped: the mixed-content check: this engine loads nothing over plain HTTP into "
+              "a secure page", flush=True)
+    else:
+        expect_site(bar, host, "Not secure", "a secure page with content over plain HTTP")
+    back_to_landing(bar)
+    expect_site(bar, host, "Secure connection", "back from the mixed-content page")
+
+
+def follow(accessible, window, silent):
     back = bar_button(accessible, "Back")
     if not check(back is not None, "no title bar"):
         return
     bar = back.parent
     host = ws.LANDING.host
     expect_site(bar, host, "Secure connection", "the HTTPS landing page")
-
-    click_link(0)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), "no plain page")
-    expect_site(bar, host, "Not secure", "the same host over HTTP")
-
-    back_to_landing(bar)
-    expect_site(bar, host, "Secure connection", "back on the landing page")
-
-    click_link(2)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
-          "an unknown host is not named in plain words")
-    back_to_landing(bar)
-
-    click_link(1)
-    expect_site(bar, "untrusted.example", "Certificate not trusted",
-                "a certificate from an untrusted CA")
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "This connection is not secure")),
-          "no page for the untrusted certificate")
-    go_back_by_keyboard(window)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Identity")),
-          "Go Back on the untrusted certificate's page did not return")
-    check(bar_button(bar, "Reload") is not None, "the landing page did not finish loading")
-
-    # Last: after a visit to another site and Back, a refused certificate's page may not show.
-    click_link(3)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")), "no page after the redirect")
-    expect_site(bar, SECOND_HOST, "Secure connection", "redirected to another host")
-    back_to_landing(bar)
+    # The same walk again in the same window: a failure met now and then shows within a few.
+    for round_ in range(1, ROUNDS + 1):
+        walk(bar, window, host, round_)
+    pending_navigation(bar, host, silent)
+    mixed_content(bar, host)
 
 
 def inside(exe, work):
@@ -131,6 +205,7 @@ def inside(exe, work):
     plain = http.server.ThreadingHTTPServer(("127.0.0.1", port),
                                             functools.partial(PlainSite, directory=SITE))
     threading.Thread(target=plain.serve_forever, daemon=True).start()
+    silent = SilentServer(8083 if ws.LANDING.port == 8082 else 8082)
     app = ws.App(exe, work, "tallowmere")
     try:
         accessible, window = app.open_web_view(connection)
@@ -140,10 +215,14 @@ def inside(exe, work):
                                                    for line in lines) == 6),
               "the probes did not all run")
         if window:
-            follow(accessible, window)
+            follow(accessible, window, silent)
     finally:
         app.quit(connection)
         plain.shutdown()
+        silent.close()
+    # Our pages load as the failing address, not as a page of their own.
+    check(not any(line == "url: about:blank" for line in app.lines()),
+          "a failure page was loaded as about:blank")
     ws.finish()
 
 

@@ -19,19 +19,31 @@ class FailurePages {
   FailurePages(const FailurePages&) = delete;
   FailurePages& operator=(const FailurePages&) = delete;
 
+  // A page that ended gets the panel. A failed load gets our page, loaded at once: only from
+  // inside the engine's failure report does the failing address keep its place in the history.
   void show(LoadFailure failure, const char* failingUri, const std::string& detail);
-  // The engine's load-failed: whether the failure got a page of ours.
-  bool loadFailed(const char* failingUri, const GError* error);
-  // A load has started: ours, or one that leaves ours.
-  void loadStarted();
+  // The engine's load-failed. Never the engine's own page: a cancelled load shows nothing.
+  void loadFailed(const char* failingUri, const GError* error);
+  // A load has started, with the view's address now the one it loads.
+  void loadStarted(const char* uri);
+  // A page has been committed at the view's address: ours, or one that replaces ours.
+  void committed(const char* uri);
   // A page of ours is shown or on its way: its requests are not the page's.
   bool ours() const { return state_ != State::None; }
   // Ours stands in for a page whose certificate was refused.
   bool refusedCertificate() const {
     return ours() && failure_ == LoadFailure::UntrustedCertificate;
   }
-  // The user's reload wins over a page of ours about to load.
-  void cancelPending() { load_.reset(); }
+  // The user's reload: whatever loads next is the user's, and not ours.
+  void userReload() {
+    state_ = State::None;
+    retry_.reset();
+  }
+  // The user's stop: the load it cancels is not tried again.
+  void userStopped() {
+    stopped_ = true;
+    retry_.reset();
+  }
   // The user's reload of a page that has ended. A page that ended before it showed never got
   // its entry in the history, so the engine's reload would repeat the page before it: that
   // one is loaded by its address. Whether it was.
@@ -42,7 +54,13 @@ class FailurePages {
   PageEndPanel& endPanel_;
   enum class State { None, Starting, Shown } state_ = State::None;
   LoadFailure failure_ = LoadFailure::Other;
-  SourceGuard load_;
+  // The address ours is loaded as.
+  std::string address_;
+  // A load the network gave up on is tried once more, until a page commits.
+  std::string retried_;
+  // Since the last load started.
+  bool stopped_ = false;
+  SourceGuard retry_;
 };
 
 // The host of an address, or nothing.

@@ -20,15 +20,44 @@ SiteSecurity siteSecurity(std::string_view uri, const ConnectionFacts& facts) {
   }();
   if (scheme == "http") return SiteSecurity::NotSecure;
   // Our failure page for an HTTPS address came over no connection at all.
-  if (scheme != "https" || !facts.committed || !facts.hasCertificate) {
-    return SiteSecurity::NoClaim;
-  }
-  return facts.certificateErrors ? SiteSecurity::Untrusted : SiteSecurity::Secure;
+  if (scheme != "https" || !facts.hasCertificate) return SiteSecurity::NoClaim;
+  if (facts.certificateErrors) return SiteSecurity::Untrusted;
+  // What came over plain HTTP could have been changed on the way: as plain HTTP itself.
+  return facts.insecureContent ? SiteSecurity::NotSecure : SiteSecurity::Secure;
 }
 
 SiteIdentity siteIdentity(const char* uri, const ConnectionFacts& facts) {
   if (uri == nullptr) return {};
   return SiteIdentity{siteSecurity(uri, facts), loadingHost(uri), uri};
+}
+
+void CommittedSite::committed(const char* uri, const ConnectionFacts& facts) {
+  uri_ = uri ? std::optional<std::string>(uri) : std::nullopt;
+  facts_ = facts;
+}
+
+namespace {
+
+// Scheme, host and port: what a move within the same document never changes.
+std::optional<std::string> originOf(const char* uri) {
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  if (parsed == nullptr) return std::nullopt;
+  const char* host = g_uri_get_host(parsed);
+  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + (host ? host : "") + ":" +
+                       std::to_string(g_uri_get_port(parsed));
+  g_uri_unref(parsed);
+  return origin;
+}
+
+}  // namespace
+
+void CommittedSite::movedWithin(const char* uri) {
+  // Anything else is not the committed page.
+  if (uri_ && originOf(uri) && originOf(uri) == originOf(uri_->c_str())) uri_ = uri;
+}
+
+SiteIdentity CommittedSite::identity() const {
+  return uri_ ? siteIdentity(uri_->c_str(), facts_) : SiteIdentity{};
 }
 
 }  // namespace tallowmere

@@ -25,10 +25,6 @@ std::map<WindowId, WebViewWindow*>& liveWindows() {
   return windows;
 }
 
-std::string textOf(const char* text) {
-  return text ? text : "";
-}
-
 WindowId nextId() {
   static WindowId last = 0;
   return ++last;
@@ -146,7 +142,9 @@ void WebViewWindow::connectSignals() {
       {view, "load-failed",
        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* failingUri, GError* error,
                       gpointer self) -> gboolean {
-         return windowOf(self).failurePages_.loadFailed(failingUri, error);
+         // Never the engine's own page: ours, or nothing for a load that was stopped.
+         windowOf(self).failurePages_.loadFailed(failingUri, error);
+         return TRUE;
        })},
       // The page's health.
       {view, "web-process-terminated",
@@ -188,7 +186,7 @@ void WebViewWindow::connectSignals() {
        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
          // The page on screen speaks, not the one a navigation it started may bring.
          WebViewWindow& window = windowOf(self);
-         window.dialogs_.show(dialog, hostOf(window.committedUri_.c_str()));
+         window.dialogs_.show(dialog, window.site_.identity().host);
          return TRUE;
        })},
       // The page's print(): our own dialog, which the page does not wait on.
@@ -215,7 +213,14 @@ void WebViewWindow::connectSignals() {
       {view, "notify::title",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).onTitleChanged(); })},
       {view, "notify::uri",
-       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).updateTitleBar(); })},
+       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).onUriChanged(); })},
+      {view, "insecure-content-detected",
+       G_CALLBACK(+[](WebKitWebView*, WebKitInsecureContentEvent, gpointer self) {
+         // Shown or run, it could have been changed on the way.
+         WebViewWindow& window = windowOf(self);
+         window.site_.insecureContent();
+         window.updateTitleBar();
+       })},
       {view, "notify::estimated-load-progress",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
          WebViewWindow& window = windowOf(self);
@@ -397,12 +402,13 @@ void WebViewWindow::goForward() {
 }
 void WebViewWindow::reload() {
   health_.beforeUserReload();
-  // The user's reload wins over a load the window was about to start itself.
-  failurePages_.cancelPending();
+  // What loads now is the user's, even at the address of a page of ours.
+  failurePages_.userReload();
   if (failurePages_.reloadEndedPage()) return;
   webkit_web_view_reload(view_.get());
 }
 void WebViewWindow::stopLoading() {
+  failurePages_.userStopped();
   webkit_web_view_stop_loading(view_.get());
 }
 
@@ -444,12 +450,13 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       zoom_.mainFrameLoadStarted();
-      failurePages_.loadStarted();
+      failurePages_.loadStarted(webkit_web_view_get_uri(view_.get()));
       health_.somethingWaits();
       loadTitle_ = LoadTitle::Awaited;
       break;
     case WEBKIT_LOAD_COMMITTED:
-      committedUri_ = textOf(webkit_web_view_get_uri(view_.get()));
+      failurePages_.committed(webkit_web_view_get_uri(view_.get()));
+      siteCommitted();
       dialogs_.newPage();
       print_.newPage();
       // The link under the pointer was the previous page's.
@@ -477,6 +484,26 @@ void WebViewWindow::onTitleChanged() {
   updateTitleBar();
 }
 
+void WebViewWindow::siteCommitted() {
+  // The certificate is the committed page's from now until the next commit.
+  GTlsCertificate* certificate = nullptr;
+  GTlsCertificateFlags errors{};
+  const bool hasCertificate = webkit_web_view_get_tls_info(view_.get(), &certificate, &errors);
+  site_.committed(webkit_web_view_get_uri(view_.get()),
+                  {.hasCertificate = hasCertificate && certificate != nullptr,
+                   .certificateErrors = errors != 0,
+                   .certificateRefused = failurePages_.refusedCertificate()});
+}
+
+void WebViewWindow::onUriChanged() {
+  // While a load goes on, the address is only the one asked for (it changes even before the
+  // load starts); otherwise the page moved within itself.
+  if (loadTitle_ != LoadTitle::Awaited && !webkit_web_view_is_loading(view_.get())) {
+    site_.movedWithin(webkit_web_view_get_uri(view_.get()));
+  }
+  updateTitleBar();
+}
+
 void WebViewWindow::updateTitleBar() {
   WebKitWebView* view = view_.get();
   // Over a page that ended, the bar names the page and what became of it; no connection is
@@ -484,16 +511,10 @@ void WebViewWindow::updateTitleBar() {
   const bool ended = endPanel_.showing();
   const gchar* title = ended ? endPanel_.title().c_str() : webkit_web_view_get_title(view);
   const bool loading = webkit_web_view_is_loading(view) != FALSE;
-  GTlsCertificate* certificate = nullptr;
-  GTlsCertificateFlags errors{};
-  const bool hasCertificate =
-      !ended && webkit_web_view_get_tls_info(view, &certificate, &errors) != FALSE;
   titleBar_->updateSite(
-      siteIdentity(ended ? endPanel_.address().c_str() : webkit_web_view_get_uri(view),
-                   {.committed = !loading || loadTitle_ != LoadTitle::Awaited,
-                    .hasCertificate = hasCertificate && certificate != nullptr,
-                    .certificateErrors = errors != 0,
-                    .certificateRefused = failurePages_.refusedCertificate()}));
+      ended ? siteIdentity(endPanel_.address().c_str(),
+                           {.certificateRefused = failurePages_.refusedCertificate()})
+            : site_.identity());
   // Until the loading page has a title, the site alone names it.
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,

@@ -31,6 +31,7 @@
 #include "platform/webkit/returned_keys.hpp"
 #include "platform/webkit/script_dialogs.hpp"
 #include "platform/webkit/script_runner.hpp"
+#include "platform/webkit/site_identity.hpp"
 #include "platform/webkit/window_id.hpp"
 #include "platform/webkit/window_notices.hpp"
 #include "titlebar/title_bar_host.hpp"
@@ -67,8 +68,6 @@ class WebViewWindow final : public TitleBarCommands {
   // Closed by the user, or asked to close by the program.
   bool goingAway() const { return closing_ || closeAsked_; }
   WebKitWebView* view() const { return view_.get(); }
-  // The address of the page on screen since its load committed; empty before any did.
-  const std::string& committedUri() const { return committedUri_; }
   bool pageMayHang() const { return health_.mayHang(); }
   void letPageGo(ProcessShared shared, std::function<void()> done) {
     health_.letPageGo(shared, std::move(done));
@@ -104,6 +103,8 @@ class WebViewWindow final : public TitleBarCommands {
   void onSentRequest(WebKitURIRequest* request, WebKitURIResponse* redirectedResponse);
   void onLoadChanged(WebKitLoadEvent event);
   void onTitleChanged();
+  void onUriChanged();
+  void siteCommitted();
   void reportUrl(const char* url);
   void watchResource(WebKitWebResource* resource);
   void updateTitleBar();
@@ -120,9 +121,8 @@ class WebViewWindow final : public TitleBarCommands {
   // until it is.
   enum class LoadTitle { Awaited, Committed, Known };
   LoadTitle loadTitle_ = LoadTitle::Known;
-  // The view's address follows a load before it commits (a redirect's target, say); until then
-  // the page on screen is still this one.
-  std::string committedUri_;
+  // The site the bar names: the committed page's.
+  CommittedSite site_;
 
   Gtk::Window window_;
   // A group of its own: no grab of this window's dialogs holds back another window's close.
