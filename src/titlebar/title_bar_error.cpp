@@ -3,7 +3,6 @@
 #include <boost/stacktrace.hpp>
 #include <sstream>
 
-#include "platform/stdout_log.hpp"
 #include "platform/uncaught_error_report.hpp"
 
 namespace tallowmere {
@@ -31,14 +30,6 @@ std::string unhandledErrorMessage(const std::exception_ptr& error) {
     trace = currentStackTrace();
   }
   return "WebViewTitleBar: unhandled expections: " + describeError(error) + ", " + trace;
-}
-
-void runGuarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    StdoutLog().write(unhandledErrorMessage(std::current_exception()));
-  }
 }
 
 }  // namespace tallowmere

@@ -5,7 +5,8 @@ extern "C" void standin_engine_v2();
 extern "C" __attribute__((visibility("default"))) const char* const tallowmere_engine_build_tag =
     TALLOWMERE_BUILD_TAG;
 
-extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility() {
+extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility(
+    const void*) {
   standin_engine_v2();
   return nullptr;
 }

@@ -7,6 +7,7 @@ extern "C" __attribute__((visibility("default"))) const char* const tallowmere_e
     TEST_MODULE_TAG;
 #endif
 
-extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility() {
+extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility(
+    const void*) {
   std::abort();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/async/future.hpp"
@@ -385,6 +386,29 @@ TEST(Future, AwaitingAMovedFromFutureIsAClearError) {
   scope.spawn(awaitInto(std::move(future), value));
   EXPECT_THAT(reports.texts,
               ElementsAre("Awaiting a future that was moved from or already awaited"));
+}
+
+// The engine module's copy of the queue's code is handed the program's queue: answers given on
+// this thread go there, and no other thread's queue changes.
+TEST(ResumptionQueue, AnswersGoToTheQueueMadeCurrentOnThisThreadOnly) {
+  ResumptionQueue& own = ResumptionQueue::current();
+  ResumptionQueue handed;
+  ResumptionQueue::setCurrent(handed);
+  ResumptionQueue* otherThreads = nullptr;
+  std::thread([&otherThreads] { otherThreads = &ResumptionQueue::current(); }).join();
+
+  Reports reports;
+  TaskScope scope(reports.sink());
+  auto [future, promise] = makePromise<int>();
+  std::optional<int> value;
+  scope.spawn(awaitInto(std::move(future), value));
+  promise.setValue(3);
+  ResumptionQueue::setCurrent(own);
+
+  EXPECT_NE(otherThreads, &handed);
+  EXPECT_TRUE(own.empty());
+  EXPECT_EQ(handed.runQueued(), 1u);
+  EXPECT_EQ(value, 3);
 }
 
 }  // namespace

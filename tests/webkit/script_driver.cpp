@@ -18,6 +18,8 @@
 #include "platform/async/task_scope.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/uncaught_error_report.hpp"
+#include "platform/webkit/engine_presence.hpp"
+#include "platform/webkit/page_sandbox.hpp"
 #include "platform/webkit/webkit_facility.hpp"
 #include "titlebar/title_bar_hand_off.hpp"
 #include "user_input.hpp"
@@ -267,7 +269,8 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int status = 0;
   {
-    WebKitFacility facility;
+    WebKitFacility facility(
+        [] { return webKitCanRunHere() ? checkPageSandbox() : Future<bool>::ready(false); });
     TaskScope tasks([&status](std::exception_ptr error) {
       std::cerr << "driver failed: " << describeError(error) << "\n";
       status = 1;

@@ -4,9 +4,22 @@
 
 namespace tallowmere {
 
+namespace {
+
+thread_local ResumptionQueue* currentQueue = nullptr;
+
+}  // namespace
+
 ResumptionQueue& ResumptionQueue::current() {
-  thread_local ResumptionQueue queue;
-  return queue;
+  if (currentQueue == nullptr) {
+    thread_local ResumptionQueue own;
+    currentQueue = &own;
+  }
+  return *currentQueue;
+}
+
+void ResumptionQueue::setCurrent(ResumptionQueue& queue) {
+  currentQueue = &queue;
 }
 
 void ResumptionQueue::post(Job job) {

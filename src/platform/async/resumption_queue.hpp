@@ -15,6 +15,9 @@ class ResumptionQueue {
 
   // The queue of this thread's main loop.
   static ResumptionQueue& current();
+  // Makes another queue this thread's current one: the engine module's copy of this code then
+  // posts to the queue that the program's main loop runs. It must outlive its use.
+  static void setCurrent(ResumptionQueue& queue);
 
   void post(Job job);
   // Runs the jobs that were queued before the call; those they queue wait for the next turn.

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "platform/async/resumption_queue.hpp"
-
 namespace tallowmere {
 
 guint callLater(std::chrono::milliseconds delay, std::function<void()> action) {
@@ -19,24 +17,6 @@ guint callLater(std::chrono::milliseconds delay, std::function<void()> action) {
   }
   return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run,
                             owned.release(), drop);
-}
-
-void resumeTasksOnMainLoop() {
-  static bool scheduled = false;
-  ResumptionQueue::current().setWakeUp([] {
-    if (scheduled) return;
-    scheduled = true;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer) -> gboolean {
-          ResumptionQueue& queue = ResumptionQueue::current();
-          queue.runQueued();
-          if (!queue.empty()) return G_SOURCE_CONTINUE;
-          scheduled = false;
-          return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
-  });
 }
 
 }  // namespace tallowmere

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/async/resumption_queue.hpp"
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/webkit/module_entry.hpp"
 
@@ -51,7 +52,7 @@ EngineFactory checkedFactory(GModule* module, const std::string& path) {
   if (!g_module_symbol(module, kEngineFactorySymbol, &factory) || factory == nullptr) {
     throw std::runtime_error(path + " has no " + kEngineFactorySymbol);
   }
-  return reinterpret_cast<EngineFactory>(factory);
+  return EngineFactory(reinterpret_cast<EngineFactory::ModuleFactory>(factory));
 }
 
 EngineFactory factoryOf(GModule* module, const std::string& error, const std::string& path) {
@@ -76,6 +77,11 @@ void dropLoad(gpointer data) {
 }
 
 }  // namespace
+
+WebViewFacility* EngineFactory::operator()() const {
+  const EngineHost host{kEngineHostVersion, sizeof(EngineHost), &ResumptionQueue::current()};
+  return make_(&host);
+}
 
 EngineModuleFile findEngineModule() {
   EngineModuleFile file;

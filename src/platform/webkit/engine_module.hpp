@@ -5,6 +5,7 @@
 
 #include "platform/async/future.hpp"
 #include "platform/web_view_facility.hpp"
+#include "platform/webkit/engine_host.hpp"
 
 namespace tallowmere {
 
@@ -17,8 +18,17 @@ struct EngineModuleFile {
 };
 EngineModuleFile findEngineModule();
 
-// Makes a facility, which the caller owns; from the loaded module.
-using EngineFactory = WebViewFacility* (*)();
+// Makes a facility, which the caller owns, on the main thread; from the loaded module, which is
+// handed the program's side of the seam (engine_host.hpp). Null where the module refuses it.
+class EngineFactory {
+ public:
+  using ModuleFactory = WebViewFacility* (*)(const EngineHost*);
+  explicit EngineFactory(ModuleFactory make = nullptr) : make_(make) {}
+  WebViewFacility* operator()() const;
+
+ private:
+  ModuleFactory make_;
+};
 
 // Loads the module off the main loop, with every symbol of it and of the engine's libraries
 // bound at once: an engine upgraded on disk since the program started is then either loaded

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/web_view_facility.hpp"
+#include "platform/webkit/engine_host.hpp"
 
 #ifndef TALLOWMERE_BUILD_TAG
 #error "TALLOWMERE_BUILD_TAG must be set by the build"
@@ -15,7 +16,7 @@ inline constexpr const char* kEngineFactorySymbol = "tallowmere_make_engine_faci
 inline constexpr const char* kEngineBuildTag = TALLOWMERE_BUILD_TAG;
 
 extern "C" __attribute__((visibility("default"))) const char* const tallowmere_engine_build_tag;
-// A new facility, owned by the caller; a plain pointer, so that the call is the same for any
-// module whatever it was built with.
+// A new facility, owned by the caller, or null where the host is not one the module can use; plain
+// pointers, so that the call is the same for any module whatever it was built with.
 extern "C" __attribute__((visibility("default"))) tallowmere::WebViewFacility*
-tallowmere_make_engine_facility();
+tallowmere_make_engine_facility(const tallowmere::EngineHost* host);

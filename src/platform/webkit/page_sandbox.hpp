@@ -16,10 +16,6 @@ Future<bool> checkPageSandbox();
 // Why the last check answered false, as said on standard error. Main thread only.
 std::string pageSandboxProblem();
 
-// What a facility knows of the sandbox when made: checked by whoever made it (the loader, before
-// it loaded the engine), or still to be checked.
-enum class PageSandbox { Unchecked, CheckedUsable };
-
 // Why the engine's bus proxy could not make its socket in this runtime folder, if it could not:
 // a socket's path has a fixed room, and without the proxy the engine aborts the program.
 std::optional<std::string> busProxySocketProblem(std::string_view runtimeDir);

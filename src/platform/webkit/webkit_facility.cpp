@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "platform/gtk/glib_clock.hpp"
-#include "platform/webkit/engine_presence.hpp"
 #include "platform/webkit/gpu_detection.hpp"
-#include "platform/webkit/page_sandbox.hpp"
 
 namespace tallowmere {
 
@@ -58,11 +56,11 @@ bool networkProcessRuns() {
 
 }  // namespace
 
-WebKitFacility::WebKitFacility(PageSandbox sandbox)
-    : tasks_([](std::exception_ptr) {
+WebKitFacility::WebKitFacility(UsabilityCheck check)
+    : check_(std::move(check)), tasks_([](std::exception_ptr) {
         // answerAvailability passes every failure on to its waiters.
       }) {
-  if (sandbox == PageSandbox::CheckedUsable) sandboxUsable_ = true;
+  if (!check_) sandboxUsable_ = true;
   const AccelerationChoice choice =
       chooseAcceleration(g_getenv(kHardwareAccelerationVariable), detectGpu);
   if (!choice.error.empty()) g_printerr("%s\n", choice.error.c_str());
@@ -77,7 +75,6 @@ WebKitFacility::~WebKitFacility() {
 }
 
 Future<std::optional<bool>> WebKitFacility::available() {
-  if (!webKitCanRunHere()) return Future<std::optional<bool>>::ready(false);
   if (sandboxUsable_) return Future<std::optional<bool>>::ready(*sandboxUsable_);
   auto [future, promise] = makePromise<std::optional<bool>>();
   availabilityWaiters_.push_back(std::move(promise));
@@ -87,7 +84,7 @@ Future<std::optional<bool>> WebKitFacility::available() {
 
 Task<void> WebKitFacility::answerAvailability() {
   try {
-    sandboxUsable_ = co_await checkPageSandbox();
+    sandboxUsable_ = co_await check_();
     for (auto& waiter : std::exchange(availabilityWaiters_, {})) waiter.setValue(*sandboxUsable_);
   } catch (...) {
     for (auto& waiter : std::exchange(availabilityWaiters_, {})) {

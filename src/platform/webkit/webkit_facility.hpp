@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "platform/web_view_facility.hpp"
 #include "platform/webkit/engine_context.hpp"
 #include "platform/webkit/engine_view.hpp"
-#include "platform/webkit/page_sandbox.hpp"
 #include "platform/webkit/web_view_window.hpp"
 
 namespace tallowmere {
@@ -20,7 +20,13 @@ namespace tallowmere {
 // the loader.
 class WebKitFacility final : public WebViewFacility {
  public:
-  explicit WebKitFacility(PageSandbox sandbox = PageSandbox::Unchecked);
+  // Answers whether pages can run here: the display, the engine and its page sandbox.
+  using UsabilityCheck = std::function<Future<bool>()>;
+
+  // Without a check, whoever made the facility has checked (the loader, before it loaded the
+  // engine). With one, it is asked at the first available(), and until it has answered yes no
+  // window opens and nothing gets ready.
+  explicit WebKitFacility(UsabilityCheck check = {});
   WebKitFacility(const WebKitFacility&) = delete;
   WebKitFacility& operator=(const WebKitFacility&) = delete;
   ~WebKitFacility() override;
@@ -90,6 +96,7 @@ class WebKitFacility final : public WebViewFacility {
   SourceGuard closeAllLimit_;
   std::uint64_t nextId_ = 1;
   // Whether page processes can start in the engine's sandbox, once the check has answered.
+  UsabilityCheck check_;
   std::optional<bool> sandboxUsable_;
   std::vector<Promise<std::optional<bool>>> availabilityWaiters_;
   // Last: its tasks go first, before anything they use.
