@@ -19,6 +19,7 @@ __attribute__((constructor)) void loadSlowly() {
 extern "C" __attribute__((visibility("default"))) const char* const tallowmere_engine_build_tag =
     TALLOWMERE_BUILD_TAG;
 
-extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility(const void*) {
+extern "C" __attribute__((visibility("default"))) void* tallowmere_make_engine_facility(
+    const void*) {
   return nullptr;
 }
