@@ -33,8 +33,10 @@ bool isFolder(const std::string& path) {
   return g_lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// How long a clear waits, once the engine has cleared, for the engine to let go of the folder.
-constexpr std::chrono::seconds kLetGoLimit(3);
+// How long a clear waits, once the engine has cleared, for the engine to let go of the folder:
+// on a busy machine its network process may take seconds to end, and the quit waits for clears
+// longer than this.
+constexpr std::chrono::seconds kLetGoLimit(6);
 constexpr std::chrono::milliseconds kLetGoCheck(20);
 
 // The engine starts its network process as a child of ours; one that has ended is no longer
