@@ -290,7 +290,8 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
     gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
     return true;
   }
-  switch (browserKeyCommand(event->keyval, static_cast<GdkModifierType>(event->state))) {
+  switch (browserKeyCommand(
+      *event, gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(window_.gobj()))))) {
     case BrowserKeyCommand::Back:
       goBack();
       return true;
