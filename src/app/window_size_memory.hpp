@@ -16,11 +16,13 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
-// The state file's text: "width=800", "height=560" and "maximized=false", one a line.
+// The state file's text: a key file with "width=800", "height=560" and "maximized=false" in its
+// [Main window] group.
 std::string formatWindowSize(const WindowSize& size);
 
 // The size a state file's text gives, or why it gives none. Blank lines and keys it does not
-// know are passed over; each of the three keys must be there, a size from 1 to 32767.
+// know are passed over; each of the three keys must be there, a size from 1 to 32767. A file of
+// the older key=value lines without a group is read too.
 struct ParsedWindowSize {
   std::optional<WindowSize> size;
   std::string problem;

@@ -115,6 +115,7 @@ def main():
                           "it is not maximised")
         second.close(checks)
 
+        # As the file was written before it was a key file.
         with open(state_file, "w") as state:
             state.write("width=640\nheight=500\nmaximized=true\n")
         third = Run(connection, executable, env, root, "maximised")
@@ -126,8 +127,8 @@ def main():
         third.close(checks)
         with open(state_file) as state:
             kept = state.read()
-        checks.expect(kept == "width=640\nheight=500\nmaximized=true\n",
-                      "closed maximised, it keeps the size from before: %r" % kept)
+        checks.expect(kept == "[Main window]\nwidth=640\nheight=500\nmaximized=true\n",
+                      "closed maximised, it keeps the size from before, as a key file: %r" % kept)
 
         for name, broken in [("garbage", b"\x7fELF\x02\x01\x01\0\0\0"),
                              ("a side out of range", b"width=0\nheight=560\nmaximized=false\n")]:
@@ -142,7 +143,7 @@ def main():
                               "one line on standard error names the file: %r" % said)
             run.close(checks)
             with open(state_file) as state:
-                checks.expect(state.read().startswith("width="),
+                checks.expect(state.read().startswith("[Main window]\nwidth="),
                               "the close writes a good state file again")
     print("%d failed" % checks.failures, flush=True)
     sys.exit(1 if checks.failures else 0)

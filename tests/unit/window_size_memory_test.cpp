@@ -11,7 +11,26 @@ TEST(WindowSizeMemory, WhatIsWrittenReadsBackTheSame) {
     ASSERT_TRUE(parsed.size) << parsed.problem;
     EXPECT_EQ(*parsed.size, size);
   }
-  EXPECT_EQ(formatWindowSize({800, 560, true}), "width=800\nheight=560\nmaximized=true\n");
+  EXPECT_EQ(formatWindowSize({800, 560, true}),
+            "[Main window]\nwidth=800\nheight=560\nmaximized=true\n");
+}
+
+TEST(WindowSizeMemory, ReadsAKeyFileAndTheOlderLinesWithoutAGroup) {
+  const struct {
+    const char* text;
+    WindowSize size;
+  } cases[] = {
+      {"[Main window]\nwidth=640\nheight=480\nmaximized=true\n", {640, 480, true}},
+      {"# kept\n\n[Other]\nwidth=1\n[Main window]\nheight = 480\nwidth=640\nmaximized=false\n",
+       {640, 480, false}},
+      // As files were written before.
+      {"width=640\nheight=480\nmaximized=true\n", {640, 480, true}},
+  };
+  for (const auto& c : cases) {
+    const ParsedWindowSize parsed = parseWindowSize(c.text);
+    ASSERT_TRUE(parsed.size) << c.text << ": " << parsed.problem;
+    EXPECT_EQ(*parsed.size, c.size) << c.text;
+  }
 }
 
 TEST(WindowSizeMemory, BlankLinesAndUnknownKeysArePassedOverTheLastOfAKeyCounts) {
@@ -41,6 +60,10 @@ TEST(WindowSizeMemory, ABrokenFileGivesNoSizeAndSaysWhy) {
       {"\x7f"
        "ELF\x02\x01",
        "line 1 is not key=value"},
+      {"[Main window]\nwidth=800\nmaximized=false\n", "no height in it"},
+      {"[Other]\nwidth=800\nheight=560\nmaximized=false\n", "no width in it"},
+      {"[Main window]\nwidth=800\nheight=560px\nmaximized=false\n", "height cannot be '560px'"},
+      {"[Main window]\nwidth=800\nheight=560\nmaximized=1\n", "maximized cannot be '1'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

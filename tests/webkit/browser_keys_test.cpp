@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tallowmere {
 namespace {
 
@@ -52,6 +54,57 @@ TEST(BrowserKeys, MapsTheBrowserShortcutsAndNothingElse) {
   for (const KeyCase& c : cases) {
     EXPECT_EQ(browserKeyCommand(c.keyval, static_cast<GdkModifierType>(c.state)), c.expected)
         << "keyval " << c.keyval << " state " << c.state;
+  }
+}
+
+// A key press as the keymap reads it: what else the same key gives, the first group first.
+struct LayoutCase {
+  const char* what;
+  guint keyval;
+  unsigned state;
+  unsigned consumed;
+  std::vector<guint> sameKey;
+  BrowserKeyCommand expected;
+};
+
+TEST(BrowserKeys, MatchesTheKeyOnLayoutsWhereTheKeyvalDiffers) {
+  // AZERTY's key under 0: à plain, 0 with Shift.
+  const std::vector<guint> azertyZero{GDK_KEY_agrave, GDK_KEY_0, GDK_KEY_at};
+  // us,ru: the Latin group first.
+  const std::vector<guint> cyrillicW{GDK_KEY_w, GDK_KEY_W, GDK_KEY_Cyrillic_tse,
+                                     GDK_KEY_Cyrillic_TSE};
+  const std::vector<guint> cyrillicF{GDK_KEY_f, GDK_KEY_F, GDK_KEY_Cyrillic_a, GDK_KEY_Cyrillic_A};
+  const std::vector<guint> usZero{GDK_KEY_0, GDK_KEY_parenright};
+  const std::vector<guint> usW{GDK_KEY_w, GDK_KEY_W};
+  const std::vector<guint> usF6{GDK_KEY_F6, GDK_KEY_F6, GDK_KEY_F6, GDK_KEY_F6};
+  const unsigned ctrlShift = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
+  const LayoutCase cases[] = {
+      {"AZERTY Ctrl+Shift+0", GDK_KEY_0, ctrlShift, GDK_SHIFT_MASK, azertyZero,
+       BrowserKeyCommand::ZoomReset},
+      {"AZERTY Ctrl+à", GDK_KEY_agrave, GDK_CONTROL_MASK, 0, azertyZero,
+       BrowserKeyCommand::ZoomReset},
+      {"AZERTY Ctrl+Alt+à", GDK_KEY_agrave, GDK_CONTROL_MASK | GDK_MOD1_MASK, 0, azertyZero,
+       BrowserKeyCommand::None},
+      {"Cyrillic Ctrl+W", GDK_KEY_Cyrillic_tse, GDK_CONTROL_MASK, 0, cyrillicW,
+       BrowserKeyCommand::Close},
+      {"Cyrillic Ctrl+F", GDK_KEY_Cyrillic_a, GDK_CONTROL_MASK, 0, cyrillicF,
+       BrowserKeyCommand::Find},
+      {"Cyrillic Ctrl+Shift+W", GDK_KEY_Cyrillic_TSE, ctrlShift, GDK_SHIFT_MASK | GDK_LOCK_MASK,
+       cyrillicW, BrowserKeyCommand::None},
+      {"Cyrillic W alone", GDK_KEY_Cyrillic_tse, 0, 0, cyrillicW, BrowserKeyCommand::None},
+      // Shift the layout takes for a letter is still part of the shortcut.
+      {"US Ctrl+Shift+W", GDK_KEY_W, ctrlShift, GDK_SHIFT_MASK | GDK_LOCK_MASK, usW,
+       BrowserKeyCommand::None},
+      {"US Ctrl+Shift+0 types a parenthesis", GDK_KEY_parenright, ctrlShift, GDK_SHIFT_MASK, usZero,
+       BrowserKeyCommand::None},
+      {"US Shift+F6, Shift taken by the key's type", GDK_KEY_F6, GDK_SHIFT_MASK, GDK_SHIFT_MASK,
+       usF6, BrowserKeyCommand::PreviousPane},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(browserKeyCommand(c.keyval, static_cast<GdkModifierType>(c.state),
+                                static_cast<GdkModifierType>(c.consumed), c.sameKey),
+              c.expected)
+        << c.what;
   }
 }
 

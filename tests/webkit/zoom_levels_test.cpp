@@ -39,15 +39,26 @@ TEST(ZoomLevels, RemembersOneLevelPerSiteAndForgetsTheDefault) {
     double level;
     const char* expected;
   } cases[] = {
-      {"", "a.test", 1.1, "a.test 1.10\n"},
-      {"a.test 1.10\n", "b.test", 0.67, "a.test 1.10\nb.test 0.67\n"},
-      {"a.test 1.10\nb.test 0.67\n", "a.test", 1.5, "a.test 1.50\nb.test 0.67\n"},
+      {"", "a.test", 1.1, "[Zoom]\na.test=1.10\n"},
+      {"[Zoom]\na.test=1.10\n", "b.test", 0.67, "[Zoom]\na.test=1.10\nb.test=0.67\n"},
+      {"[Zoom]\na.test=1.10\nb.test=0.67\n", "a.test", 1.5, "[Zoom]\na.test=1.50\nb.test=0.67\n"},
       // Back to the default: the site leaves the file.
-      {"a.test 1.10\nb.test 0.67\n", "a.test", 1.0, "b.test 0.67\n"},
-      {"a.test 1.10\n", "a.test", 1.0000001, ""},
-      // Lines that do not read, or levels out of range, are dropped.
+      {"[Zoom]\na.test=1.10\nb.test=0.67\n", "a.test", 1.0, "[Zoom]\nb.test=0.67\n"},
+      {"[Zoom]\na.test=1.10\n", "a.test", 1.0000001, ""},
+      // Levels that do not read, or out of range, are dropped.
+      {"[Zoom]\na.test=x\nc.test=1.2 extra\nd.test=50\nb.test=2\n", "a.test", 1.2,
+       "[Zoom]\na.test=1.20\nb.test=2.00\n"},
+      // The file as it was before: read, and written back as a key file.
+      {"a.test 1.10\nb.test 0.67\n", "c.test", 1.5,
+       "[Zoom]\na.test=1.10\nb.test=0.67\nc.test=1.50\n"},
+      {"a.test 1.10\nb.test 0.67\n", "a.test", 1.0, "[Zoom]\nb.test=0.67\n"},
       {"broken\na.test x\nc.test 1.2 extra\nd.test 50\nb.test 2\n", "a.test", 1.2,
-       "a.test 1.20\nb.test 2.00\n"},
+       "[Zoom]\na.test=1.20\nb.test=2.00\n"},
+      // A file that is not a key file after all starts afresh.
+      {"[Zoom]\nno key here\n", "a.test", 1.1, "[Zoom]\na.test=1.10\n"},
+      // A host that would break the file is not kept.
+      {"[Zoom]\na.test=1.10\n", "x=y.test", 1.5, "[Zoom]\na.test=1.10\n"},
+      {"", "#x.test", 1.5, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(rememberZoomLevel(c.remembered, c.host, c.level), c.expected)
@@ -56,10 +67,16 @@ TEST(ZoomLevels, RemembersOneLevelPerSiteAndForgetsTheDefault) {
 }
 
 TEST(ZoomLevels, ReadsTheSiteLevelOrTheDefault) {
-  const char* remembered = "a.test 1.50\nsub.a.test 0.80\nbroken line here\n";
-  EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "a.test"), 1.5);
-  EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "sub.a.test"), 0.8);
-  EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "other.test"), 1.0);
+  for (const char* remembered :
+       {"[Zoom]\na.test=1.50\nsub.a.test=0.80\n[Other]\nother.test=2\n",
+        "# comment\n\n[Zoom]\nother.test = bad\nsub.a.test = 0.80\na.test=1.50\n",
+        // The file as it was before.
+        "a.test 1.50\nsub.a.test 0.80\nbroken line here\n"}) {
+    SCOPED_TRACE(remembered);
+    EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "a.test"), 1.5);
+    EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "sub.a.test"), 0.8);
+    EXPECT_DOUBLE_EQ(zoomLevelFor(remembered, "other.test"), 1.0);
+  }
   EXPECT_DOUBLE_EQ(zoomLevelFor("", "a.test"), 1.0);
 }
 

@@ -2,17 +2,9 @@
 
 #include <gio/gio.h>
 
-namespace tallowmere {
+#include "platform/webkit/uri_host.hpp"
 
-std::string hostOf(const char* address) {
-  std::string host;
-  if (address == nullptr) return host;
-  if (GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr)) {
-    if (const char* name = g_uri_get_host(uri)) host = name;
-    g_uri_unref(uri);
-  }
-  return host;
-}
+namespace tallowmere {
 
 EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& endedAddress) {
   if (currentEntryUri != nullptr && endedAddress == currentEntryUri) {
@@ -23,7 +15,7 @@ EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& 
 
 void FailurePages::show(LoadFailure failure, const char* failingUri, const std::string& detail) {
   const std::string failing = failingUri ? failingUri : "about:blank";
-  const std::string host = hostOf(failing.c_str());
+  const std::string host = uriHost(failing.c_str());
   if (pageEnded(failure)) {
     // Nothing loads after it by itself: the page's end is the last word.
     retry_.reset();

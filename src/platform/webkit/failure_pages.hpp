@@ -63,9 +63,6 @@ class FailurePages {
   SourceGuard retry_;
 };
 
-// The host of an address, or nothing.
-std::string hostOf(const char* address);
-
 // How the user's reload of a page that has ended repeats it: as the engine's reload of the
 // history's current entry when that entry is the page, otherwise by loading its address.
 enum class EndedPageReload { CurrentEntry, Address };

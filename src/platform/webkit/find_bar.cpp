@@ -61,18 +61,24 @@ void FindBar::search() {
     count_.set_text("");
     return;
   }
+  // The answer counts the matches too: the page is walked once.
+  answers_.searched();
   webkit_find_controller_search(controller_, text.c_str(), kFindOptions, G_MAXUINT);
-  webkit_find_controller_count_matches(controller_, text.c_str(), kFindOptions, G_MAXUINT);
 }
 
 void FindBar::pageLoaded() {
   if (isOpen()) search();
 }
 
-void FindBar::countedMatches(unsigned count) {
-  // An answer for a text the user has cleared since.
-  if (entry_.get_text().empty()) return;
+void FindBar::foundText(unsigned count) {
+  // An answer to an earlier text, to next or previous, or for a text the user has cleared.
+  if (!answers_.answered() || entry_.get_text().empty()) return;
   count_.set_text(matchCountText(count));
+}
+
+void FindBar::failedToFind() {
+  if (!answers_.answered() || entry_.get_text().empty()) return;
+  count_.set_text(matchCountText(0));
 }
 
 void FindBar::next() {

@@ -10,7 +10,7 @@
 
 #include "platform/gtk/g_text.hpp"
 #include "platform/gtk/gobject_ref.hpp"
-#include "platform/webkit/failure_pages.hpp"
+#include "platform/webkit/uri_host.hpp"
 
 namespace tallowmere {
 
@@ -82,7 +82,7 @@ double PageZoom::levelFor(const std::string& host) const {
 }
 
 void PageZoom::apply(const char* uri) {
-  const double level = levelFor(hostOf(uri));
+  const double level = levelFor(uriHost(uri));
   // The engine hands back its own rounding of the level that was set.
   if (std::fabs(level - webkit_web_view_get_zoom_level(view_)) > 0.001) {
     webkit_web_view_set_zoom_level(view_, level);
@@ -136,7 +136,7 @@ void PageZoom::pageShown() {
 void PageZoom::step(ZoomStep step) {
   const double level = nextZoomLevel(webkit_web_view_get_zoom_level(view_), step);
   webkit_web_view_set_zoom_level(view_, level);
-  const std::string host = hostOf(webkit_web_view_get_uri(view_));
+  const std::string host = uriHost(webkit_web_view_get_uri(view_));
   if (host.empty() || forgotten_) return;
   unsaved_.insert_or_assign(host, level);
   saveLater_ = SourceGuard(callLater(kSettleDelay, [this] {

@@ -170,10 +170,13 @@ void WebViewWindow::connectSignals() {
          return FALSE;
        })},
       // Find in page.
-      {webkit_web_view_get_find_controller(view), "counted-matches",
+      {webkit_web_view_get_find_controller(view), "found-text",
        G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
-         windowOf(self).findBar_.countedMatches(count);
+         windowOf(self).findBar_.foundText(count);
        })},
+      {webkit_web_view_get_find_controller(view), "failed-to-find-text",
+       G_CALLBACK(
+           +[](WebKitFindController*, gpointer self) { windowOf(self).findBar_.failedToFind(); })},
       // The page's menu: only what works here.
       {view, "context-menu",
        G_CALLBACK(+[](WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
@@ -290,7 +293,8 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
     gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
     return true;
   }
-  switch (browserKeyCommand(event->keyval, static_cast<GdkModifierType>(event->state))) {
+  switch (browserKeyCommand(
+      *event, gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(window_.gobj()))))) {
     case BrowserKeyCommand::Back:
       goBack();
       return true;

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
+
+#include "platform/gtk/key_file.hpp"
 
 namespace tallowmere {
 
@@ -22,8 +26,22 @@ bool isDefault(double level) {
   return std::fabs(level - 1.0) < kSlack;
 }
 
-std::map<std::string, double, std::less<>> parse(std::string_view remembered) {
-  std::map<std::string, double, std::less<>> levels;
+using Levels = std::map<std::string, double, std::less<>>;
+
+// The group of the file's lines.
+constexpr const char* kGroup = "Zoom";
+
+std::optional<double> readLevel(const char* number) {
+  char* end = nullptr;
+  const double level = g_ascii_strtod(number, &end);
+  if (end == number || *end != '\0') return std::nullopt;
+  if (level < kLevels.front() - kSlack || level > kLevels.back() + kSlack) return std::nullopt;
+  return level;
+}
+
+// The file as it was before it was a key file: "host level" lines.
+Levels parseLines(std::string_view remembered) {
+  Levels levels;
   std::istringstream lines{std::string(remembered)};
   std::string line;
   while (std::getline(lines, line)) {
@@ -32,13 +50,40 @@ std::map<std::string, double, std::less<>> parse(std::string_view remembered) {
     std::string number;
     std::string rest;
     if (!(words >> host >> number) || (words >> rest)) continue;
-    char* end = nullptr;
-    const double level = g_ascii_strtod(number.c_str(), &end);
-    if (end == number.c_str() || *end != '\0') continue;
-    if (level < kLevels.front() - kSlack || level > kLevels.back() + kSlack) continue;
-    levels.insert_or_assign(host, level);
+    if (const std::optional<double> level = readLevel(number.c_str())) {
+      levels.insert_or_assign(host, *level);
+    }
   }
   return levels;
+}
+
+Levels parse(std::string_view remembered) {
+  if (!hasGroupHeader(remembered)) return parseLines(remembered);
+  Levels levels;
+  const KeyFile file(g_key_file_new());
+  if (!g_key_file_load_from_data(file.get(), remembered.data(), remembered.size(), G_KEY_FILE_NONE,
+                                 nullptr)) {
+    return levels;
+  }
+  const std::unique_ptr<char*, decltype(&g_strfreev)> hosts(
+      g_key_file_get_keys(file.get(), kGroup, nullptr, nullptr), &g_strfreev);
+  if (!hosts) return levels;
+  for (char** host = hosts.get(); *host != nullptr; ++host) {
+    const GText number(g_key_file_get_value(file.get(), kGroup, *host, nullptr));
+    if (!number) continue;
+    if (const std::optional<double> level = readLevel(number.get())) {
+      levels.insert_or_assign(*host, *level);
+    }
+  }
+  return levels;
+}
+
+// A host the file can hold as a key, which the page's address decides: printable ASCII
+// without what would end a key or start a comment.
+bool fitsAsKey(std::string_view host) {
+  if (host.empty() || host.front() == '#') return false;
+  return std::all_of(host.begin(), host.end(),
+                     [](char c) { return g_ascii_isgraph(c) && c != '=' && c != '[' && c != ']'; });
 }
 
 }  // namespace
@@ -74,12 +119,14 @@ std::string rememberZoomLevel(std::string_view remembered, std::string_view host
   } else {
     levels.insert_or_assign(std::string(host), level);
   }
-  std::string text;
+  const KeyFile file(g_key_file_new());
   for (const auto& [name, value] : levels) {
+    if (!fitsAsKey(name)) continue;
     char number[G_ASCII_DTOSTR_BUF_SIZE];
-    text += name + " " + g_ascii_formatd(number, sizeof number, "%.2f", value) + "\n";
+    g_key_file_set_value(file.get(), kGroup, name.c_str(),
+                         g_ascii_formatd(number, sizeof number, "%.2f", value));
   }
-  return text;
+  return keyFileText(file.get());
 }
 
 int ScrollZoomSteps::smooth(double deltaY) {

@@ -10,8 +10,9 @@ enum class ZoomStep { In, Out, Reset };
 // The level a step leads to, along the steps browsers offer (30 % to 300 %).
 double nextZoomLevel(double current, ZoomStep step);
 
-// The remembered levels, one "host level" line per site; the default level is never written,
-// and lines that do not read are skipped.
+// The remembered levels, a key file with a "host=level" line per site in its [Zoom] group; the
+// default level is never written, and levels that do not read are skipped. A file of the older
+// "host level" lines is read too, and written back as a key file.
 double zoomLevelFor(std::string_view remembered, std::string_view host);
 std::string rememberZoomLevel(std::string_view remembered, std::string_view host, double level);
 
