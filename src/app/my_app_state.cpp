@@ -22,8 +22,18 @@ Task<void> MyAppState::queryAvailability() {
     _webViewAvailable = answer == true;
     if (answer != true) unavailableReason_ = facilities_.webViews.unavailableReason();
   });
+  if (answer != true) co_return;
   // The pointer may have been over an open control before they could be used.
   if (approached_) tasks_.spawn(warmUp());
+  tasks_.spawn(followWithdrawal());
+}
+
+Task<void> MyAppState::followWithdrawal() {
+  co_await facilities_.webViews.withdrawn();
+  setState([&] {
+    _webViewAvailable = false;
+    unavailableReason_ = facilities_.webViews.unavailableReason();
+  });
 }
 
 void MyAppState::setState(const std::function<void()>& change) {

@@ -75,6 +75,8 @@ class MyAppState {
 
  private:
   Task<void> queryAvailability();
+  // Web views found available can stop being so later: the controls then say why.
+  Task<void> followWithdrawal();
   Task<void> logWhenClosed(WebViewHandle window);
   Task<void> warmUp();
   Task<void> releaseWarmUpLater(std::uint64_t approach);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/async/future.hpp"
@@ -33,6 +34,13 @@ struct WebViewWindowRequest {
   friend bool operator==(const WebViewWindowRequest&, const WebViewWindowRequest&) = default;
 };
 
+// A create() refused because web views are unavailable, once the facility has said why itself
+// (on standard error, and in unavailableReason()).
+class WebViewsUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 using UrlRequestListener = std::function<void(const std::string& url)>;
 
 // Separate native windows hosting a browser engine.
@@ -42,8 +50,12 @@ class WebViewFacility {
 
   // Whether web-view windows can be opened here; nothing means the facility does not know.
   virtual Future<std::optional<bool>> available() = 0;
-  // Once available() has answered false: why, in plain words, or nothing where not known.
+  // Once available() has answered false, or withdrawn() has completed: why, in plain words, or
+  // nothing where not known.
   virtual std::string unavailableReason() const = 0;
+  // Completes once web views, answered available, no longer are (the engine could not be
+  // loaded); never where they stay available.
+  virtual Future<void> withdrawn() = 0;
 
   virtual Future<WebViewHandle> create(WebViewWindowRequest request) = 0;
   // Gets ready, in the background, what the next create() on this data folder needs, which then

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/my_app_state.hpp"
@@ -34,7 +35,14 @@ Task<void> MyAppState::_openWebView() {
       .applyPositionAndSize = ApplyPositionAndSize::Off,
       .openMaximised = OpenMaximised::Off,
   };
-  const WebViewHandle window = co_await webViews.create(std::move(request));
+  std::optional<WebViewHandle> created;
+  try {
+    created = co_await webViews.create(std::move(request));
+  } catch (const WebViewsUnavailable&) {
+    // The facility has said why, once; the controls follow its withdrawal.
+  }
+  if (!created) co_return;
+  const WebViewHandle window = *created;
   _webView = window;
 
   // All in one turn of the loop, so no page event comes before the listeners are in place.

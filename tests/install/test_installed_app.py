@@ -9,11 +9,15 @@ executable, and the probes log), that nothing of the engine is in memory while t
 idles and all of it once a window opened, and that a press refuses a module of another build,
 one without a tag, or one whose libraries do not fit together, with a clear message, the main
 window working on. An engine upgraded on disk between the start and the press is loaded whole,
-in its new version.
+in its new version. Another build's module in place of the program's own is named at start,
+without loading it, and the open controls stay disabled saying so; the program's own module
+replaced by another build's, or removed, between the start and the press makes the press ask
+for a restart, once, the controls going disabled with that reason and the program going on.
 
 Usage: test_installed_app.py <cmake> <build folder> <work folder> <landing URL>
                              <module with a wrong tag> <module without a tag>
                              <stand-in module> <stand-in engine 1> <stand-in engine 2>
+                             <the engine module's file name>
 """
 
 import os
@@ -33,7 +37,9 @@ from webkit_session import check  # noqa: E402
 
 SITE = os.path.join(ws.SUPPORT, "landing", "site")
 APP_ID = "org.tallowmere.Tallowmere"
-MODULE = "libtallowmere-webkit.so"
+# This build's module, named by its tag; another build's, named as one made at another version.
+MODULE = sys.argv[10] if len(sys.argv) > 10 and sys.argv[1] != "--inside" else ""
+OTHER_BUILD_MODULE = "libtallowmere-webkit-9.9.9+0therBuildTag0000.so"
 MODULE_WHAT = "the engine module, in its private lib folder"
 INSTALLED = {
     "the executable": r"usr/bin/tallowmere",
@@ -151,8 +157,8 @@ def opens_from_installed_tree(connection, exe, work, url, version, wm_class):
 
 
 def refused_at_press(connection, exe, work, name, reason):
-    """Web views are found available; the press loads the module, which is refused with a line
-    naming the reason, and the program goes on."""
+    """Web views are found available; the press loads the module, which is refused with one
+    line naming the reason, the open controls saying it, and the program goes on."""
     app = ws.App(exe, work, name)
     wait_enabled(app, name)
     app.press("Open WebView")
@@ -160,7 +166,9 @@ def refused_at_press(connection, exe, work, name, reason):
         lambda lines: [line for line in lines if line.startswith(UNAVAILABLE)])
     if check(refused, f"{name}: no '{UNAVAILABLE}...' message"):
         check(reason in refused[0], f"{name}: {refused[0]!r} does not say {reason!r}")
+        controls_say(app, name, refused[0])
     check(app.process.poll() is None, f"{name}: the program ended ({app.process.returncode})")
+    checked_only_line(app, name)
     app.quit(connection)
     print("\n".join(app.lines()), flush=True)
     check(app.process.returncode == 0, f"{name}: exit status {app.process.returncode}")
@@ -201,6 +209,87 @@ def upgraded_between_start_and_press(connection, exe, work, module, standin, eng
     os.remove(library)
 
 
+def unavailable_lines(lines):
+    return [line for line in lines if line.startswith(UNAVAILABLE)]
+
+
+def controls_say(app, name, said):
+    """The open controls go disabled, their tooltip (their accessible description) saying why;
+    'Clear all' still works and the program runs on."""
+    controls = ws.gui_harness.wait_for(lambda: open_controls(app)) or []
+    check(len(controls) == 2, f"{name}: {len(controls)} open controls")
+    check(ws.gui_harness.wait_for(
+        lambda: not any(ws.gui_harness.is_enabled(c) for c in controls)),
+        f"{name}: an open control stays enabled")
+    check(ws.gui_harness.wait_for(lambda: all(c.description == said for c in controls)),
+          f"{name}: the open controls do not say {said!r}: {[c.description for c in controls]}")
+    app.press("Clear all")
+    check(app.wait_for_lines(lambda lines: "Clear complete" in lines),
+          f"{name}: 'Clear all' did not complete")
+    check(app.process.poll() is None, f"{name}: the program ended ({app.process.returncode})")
+
+
+def said_once(app, name, *naming):
+    """The one line on standard error saying why web views are unavailable, naming each of
+    `naming`, and no other error line."""
+    said = app.wait_for_lines(unavailable_lines)
+    if not check(said, f"{name}: no '{UNAVAILABLE}...' line"):
+        return None
+    for words in naming:
+        check(words in said[0], f"{name}: {said[0]!r} does not say {words!r}")
+    return said[0]
+
+
+def checked_only_line(app, name):
+    lines = app.lines()
+    said = unavailable_lines(lines)
+    check(len(said) == 1, f"{name}: web views said unavailable {len(said)} times: {said}")
+    check(not any("Unhandled" in line for line in lines), f"{name}: an unhandled error: {lines}")
+
+
+def another_build_at_start(connection, exe, work, module, other):
+    """Another build's module where the program's own should be: known at start."""
+    folder = os.path.dirname(module)
+    os.remove(module)
+    shutil.copyfile(other, os.path.join(folder, OTHER_BUILD_MODULE))
+    app = ws.App(exe, work, "another_build")
+    said = said_once(app, "another_build", folder, OTHER_BUILD_MODULE, "another build")
+    if said:
+        controls_say(app, "another_build", said)
+    check(not mapped(app.process.pid, [OTHER_BUILD_MODULE]),
+          "another_build: the other build's module was loaded")
+    checked_only_line(app, "another_build")
+    app.quit(connection)
+    print("\n".join(app.lines()), flush=True)
+    check(app.process.returncode == 0, f"another_build: exit status {app.process.returncode}")
+    os.remove(os.path.join(folder, OTHER_BUILD_MODULE))
+
+
+def gone_before_press(connection, exe, work, module, other):
+    """The program's own module there at start, then replaced by another build's as an upgrade
+    would, or removed: the press asks for a restart and loads nothing."""
+    folder = os.path.dirname(module)
+    for name, replacement in [("upgraded_pair", other), ("removed", None)]:
+        # Nothing of it is loaded before the press: any file does.
+        shutil.copyfile(other, module)
+        app = ws.App(exe, work, name)
+        wait_enabled(app, name)
+        if replacement:
+            install_as_dpkg_does(replacement, os.path.join(folder, OTHER_BUILD_MODULE))
+        os.remove(module)
+        app.press("Open WebView")
+        said = said_once(app, name, "updated", "restart the program")
+        if said:
+            controls_say(app, name, said)
+        checked_only_line(app, name)
+        app.quit(connection)
+        print("\n".join(app.lines()), flush=True)
+        check(app.process.returncode == 0, f"{name}: exit status {app.process.returncode}")
+        check(not any(line.startswith("url: ") for line in app.lines()), f"{name}: a page loaded")
+        if replacement:
+            os.remove(os.path.join(folder, OTHER_BUILD_MODULE))
+
+
 def inside(work, exe, module, url, version, wm_class, wrong_tag, untagged, standin, engine_1,
            engine_2):
     from Xlib import display
@@ -213,6 +302,8 @@ def inside(work, exe, module, url, version, wm_class, wrong_tag, untagged, stand
         shutil.copyfile(replacement, module)
         refused_at_press(connection, exe, work, name, reason)
     upgraded_between_start_and_press(connection, exe, work, module, standin, engine_1, engine_2)
+    another_build_at_start(connection, exe, work, module, wrong_tag)
+    gone_before_press(connection, exe, work, module, wrong_tag)
     ws.finish()
 
 

@@ -9,6 +9,7 @@ namespace tallowmere::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 MainWindowDescription openControls(ControlState state) {
   return MainWindowDescription{
@@ -78,6 +79,22 @@ TEST(StartUp, DisabledOpenControlsSayWhyOnceTheAnswerIsNo) {
     }
     EXPECT_EQ(app.state.build().openControlsWhyNot, c.whyNot) << c.available;
   }
+}
+
+TEST(StartUp, AWithdrawalDisablesTheOpenControlsSayingWhyAndNothingElseReports) {
+  const std::string reason = "Web views are unavailable: the program was updated while it ran";
+  AppHarness app;
+  app.startReady();
+  app.state.openWebViewPressed();
+  ASSERT_EQ(app.webViews.pendingCreates(), 1u);
+  app.webViews.withdraw(reason);
+  EXPECT_EQ(app.state.build(), (MainWindowDescription{.openControls = ControlState::Disabled,
+                                                      .clearAll = ControlState::Enabled,
+                                                      .openControlsWhyNot = reason}));
+  // The facility has said it once; the refused press adds nothing.
+  EXPECT_THAT(app.reports, IsEmpty());
+  app.state.openWebViewPressed();
+  EXPECT_EQ(app.webViews.pendingCreates(), 0u);
 }
 
 struct AvailabilityCase {

@@ -9,6 +9,7 @@ there too. With the real module, a press at once after the hover opens its windo
 load is done.
 
 Usage: test_quit_during_load.py <tallowmere executable> <slow module> <work folder>
+                                <the engine module's file name>
 """
 
 import os
@@ -21,7 +22,6 @@ from webkit_session import check
 from test_warm_up import centre, click, move_pointer, open_buttons
 
 SITE = os.path.join(ws.SUPPORT, "landing", "site")
-MODULE = "libtallowmere-webkit.so"
 # From the main window's close to the program's end, at the most.
 QUIT_BOUND = 10
 # Longer than the stand-in's load, so that a program that waits for it is seen to.
@@ -93,6 +93,7 @@ def main():
         inside(*sys.argv[2:5])
         return
     program, module, work = (os.path.abspath(arg) for arg in sys.argv[1:4])
+    module_name = sys.argv[4]
     refused = ws.landing.namespaces_refused()
     if refused:
         print(f"skipped: no private namespaces for the HTTPS landing page: {refused}")
@@ -102,7 +103,7 @@ def main():
     folder = os.path.join(work, "program")
     os.makedirs(folder)
     shutil.copy2(program, folder)
-    shutil.copy2(module, os.path.join(folder, MODULE))
+    shutil.copy2(module, os.path.join(folder, module_name))
     exe = os.path.join(folder, os.path.basename(program))
     sys.exit(ws.outside(os.path.abspath(__file__), SITE, work, [exe, program]))
 

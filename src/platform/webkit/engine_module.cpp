@@ -3,11 +3,14 @@
 #include <gio/gio.h>
 #include <gmodule.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/async/resumption_queue.hpp"
 #include "platform/gtk/gobject_ref.hpp"
@@ -27,8 +30,44 @@ struct ModuleLoad {
 
 std::atomic<int> loadsOnWorkers = 0;
 
+// The engine modules in the folder that are not this build's, by their file names, in order.
+std::vector<std::string> otherModulesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code code;
+  for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end;
+       entry.increment(code)) {
+    const std::string name = entry->path().filename().string();
+    if (name != kEngineModuleFile && name.starts_with(kEngineModulePrefix) &&
+        name.ends_with(".so")) {
+      found.push_back(name);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Why this build's module, there at start, is not any more: an upgrade replaced the program
+// and its module while it ran. Loading another build's module into it is never right.
+std::string goneSinceStart(const std::string& path) {
+  std::error_code code;
+  if (std::filesystem::is_regular_file(path, code)) return {};
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::vector<std::string> others = otherModulesIn(folder);
+  if (!others.empty()) {
+    return "the program was updated while it ran (" + folder.string() + " holds " + others.front() +
+           " now, not " + kEngineModuleFile + "), restart the program";
+  }
+  return "the program was updated or removed while it ran (" + path +
+         " is gone), restart the program";
+}
+
 void loadOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* load = static_cast<ModuleLoad*>(data);
+  load->error = goneSinceStart(load->path);
+  if (!load->error.empty()) {
+    g_task_return_boolean(task, TRUE);
+    return;
+  }
   ++loadsOnWorkers;
   // Not lazy: every symbol is bound before the call returns, or the load fails.
   load->module = g_module_open(load->path.c_str(), G_MODULE_BIND_LOCAL);
@@ -102,6 +141,16 @@ EngineModuleFile findEngineModule() {
       return file;
     }
   }
+  // A packager's mix-up, or an upgrade half done: the module there is not one to load.
+  for (const auto& candidate : candidates) {
+    const std::vector<std::string> others = otherModulesIn(candidate.parent_path());
+    if (!others.empty()) {
+      file.error = candidate.parent_path().string() + " holds " + others.front() +
+                   ", the engine module of another build, not this program's (" + kEngineBuildTag +
+                   ")";
+      return file;
+    }
+  }
   file.error = std::string("the engine module ") + kEngineModuleFile + " is in neither " +
                candidates[0].parent_path().string() + " nor " +
                candidates[1].parent_path().string();
@@ -109,6 +158,7 @@ EngineModuleFile findEngineModule() {
 }
 
 EngineFactory loadEngineModuleNow(const std::string& path) {
+  if (std::string gone = goneSinceStart(path); !gone.empty()) throw std::runtime_error(gone);
   GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
   return factoryOf(module, module == nullptr ? g_module_error() : "", path);
 }

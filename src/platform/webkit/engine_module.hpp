@@ -9,9 +9,10 @@
 
 namespace tallowmere {
 
-// The engine module's file: beside the executable in a build tree, in the private lib folder of
-// the prefix it is installed in otherwise (wherever that prefix was moved). Empty, with the
-// reason in `error`, where it is in neither.
+// This build's engine module file, named by the build's tag: beside the executable in a build
+// tree, in the private lib folder of the prefix it is installed in otherwise (wherever that
+// prefix was moved). Empty, with the reason in `error`, where it is in neither; the reason names
+// the module of another build found there instead, if any. Nothing of it is loaded or read.
 struct EngineModuleFile {
   std::string path;
   std::string error;
@@ -33,7 +34,9 @@ class EngineFactory {
 // Loads the module off the main loop, with every symbol of it and of the engine's libraries
 // bound at once: an engine upgraded on disk since the program started is then either loaded
 // whole or refused, never mixed with what is in memory, and a missing symbol fails the load
-// instead of ending the process at its first call. Answers on the main loop, with the module's
+// instead of ending the process at its first call. A module file gone since the start (the
+// program was upgraded while it ran) is refused before anything is loaded, the reason saying
+// to restart. Answers on the main loop, with the module's
 // factory once its build tag is this executable's; fails with the reason otherwise. The module
 // stays loaded for the life of the process: the toolkit's types it registers cannot go.
 Future<EngineFactory> loadEngineModule(std::string path);

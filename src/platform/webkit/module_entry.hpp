@@ -10,7 +10,9 @@
 // What the engine module exports, looked up by name once it is loaded: a pointer to its build
 // tag, which must equal the executable's before anything else of it is used, and the factory of
 // a facility.
-inline constexpr const char* kEngineModuleFile = "libtallowmere-webkit.so";
+// The module's file is named by its build's tag, as src/platform/webkit/CMakeLists.txt names it.
+inline constexpr const char* kEngineModulePrefix = "libtallowmere-webkit";
+inline constexpr const char* kEngineModuleFile = "libtallowmere-webkit-" TALLOWMERE_BUILD_TAG ".so";
 inline constexpr const char* kEngineTagSymbol = "tallowmere_engine_build_tag";
 inline constexpr const char* kEngineFactorySymbol = "tallowmere_make_engine_facility";
 inline constexpr const char* kEngineBuildTag = TALLOWMERE_BUILD_TAG;

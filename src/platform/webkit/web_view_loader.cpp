@@ -26,6 +26,12 @@ namespace {
 class WebViewLoader final : public WebViewFacility {
  public:
   std::string unavailableReason() const override { return unavailableReason_; }
+  Future<void> withdrawn() override {
+    if (load_ == Load::Failed) return Future<void>::ready();
+    auto [future, promise] = makePromise<void>();
+    withdrawnWaiters_.push_back(std::move(promise));
+    return std::move(future);
+  }
   Future<std::optional<bool>> available() override {
     if (usable_) return Future<std::optional<bool>>::ready(*usable_);
     auto [future, promise] = makePromise<std::optional<bool>>();
@@ -112,9 +118,10 @@ class WebViewLoader final : public WebViewFacility {
 
   static constexpr const char* kNotAvailable = "Web views are not available";
 
+  // Said once already, by reportUnavailable() or the start-up check.
   template <typename T>
   static Future<T> fail() {
-    return failedFuture<T>(kNotAvailable);
+    return Future<T>::failed(std::make_exception_ptr(WebViewsUnavailable(kNotAvailable)));
   }
 
   // The engine, loaded on this thread if no warm-up has loaded it yet; once only.
@@ -169,13 +176,16 @@ class WebViewLoader final : public WebViewFacility {
     load_ = Load::Done;
   }
 
+  // Once: no load is tried again after it.
   void failed(const std::string& reason) {
     load_ = Load::Failed;
+    usable_ = false;
     preparing_.reset();
     reportUnavailable(reason);
     for (WaitingCreate& waiting : std::exchange(waitingCreates_, {})) {
-      waiting.promise.setError(std::make_exception_ptr(std::runtime_error(kNotAvailable)));
+      waiting.promise.setError(std::make_exception_ptr(WebViewsUnavailable(kNotAvailable)));
     }
+    for (Promise<void>& waiter : std::exchange(withdrawnWaiters_, {})) waiter.setValue();
   }
 
   void reportUnavailable(const std::string& reason) {
@@ -276,6 +286,7 @@ class WebViewLoader final : public WebViewFacility {
   enum class Load { NotStarted, Running, Done, Failed } load_ = Load::NotStarted;
   std::unique_ptr<WebViewFacility> engine_;
   std::vector<Promise<std::optional<bool>>> waiters_;
+  std::vector<Promise<void>> withdrawnWaiters_;
   std::optional<SourceGuard> checkSource_;
   // The warm-up waiting for the engine, with the folder it prepares for.
   std::optional<std::string> preparing_;

@@ -76,6 +76,12 @@ WebKitFacility::~WebKitFacility() {
   contexts_.clear();
 }
 
+Future<void> WebKitFacility::withdrawn() {
+  auto [future, promise] = makePromise<void>();
+  withdrawnWaiters_.push_back(std::move(promise));
+  return std::move(future);
+}
+
 Future<std::optional<bool>> WebKitFacility::available() {
   if (sandboxUsable_) return Future<std::optional<bool>>::ready(*sandboxUsable_);
   auto [future, promise] = makePromise<std::optional<bool>>();

@@ -33,6 +33,8 @@ class WebKitFacility final : public WebViewFacility {
 
   Future<std::optional<bool>> available() override;
   std::string unavailableReason() const override { return {}; }
+  // Once loaded, the engine stays: web views are never withdrawn.
+  Future<void> withdrawn() override;
   Future<WebViewHandle> create(WebViewWindowRequest request) override;
   void prepare(std::string dataFolder) override;
   void release() override;
@@ -99,6 +101,8 @@ class WebKitFacility final : public WebViewFacility {
   UsabilityCheck check_;
   std::optional<bool> sandboxUsable_;
   std::vector<Promise<std::optional<bool>>> availabilityWaiters_;
+  // Kept unanswered for as long as the facility lives.
+  std::vector<Promise<void>> withdrawnWaiters_;
   // Last: its tasks go first, before anything they use.
   TaskScope tasks_;
   // Decided once: whether a GPU is there does not change while the program runs.

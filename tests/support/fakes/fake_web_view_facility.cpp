@@ -1,6 +1,7 @@
 #include "support/fakes/fake_web_view_facility.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "support/fakes/main_loop_turns.hpp"
 
@@ -32,6 +33,10 @@ Future<T> hold(std::deque<Promise<T>>& pending) {
 Future<std::optional<bool>> FakeWebViewFacility::available() {
   journal_.record("available");
   return hold(availability_);
+}
+
+Future<void> FakeWebViewFacility::withdrawn() {
+  return hold(withdrawals_);
 }
 
 Future<WebViewHandle> FakeWebViewFacility::create(WebViewWindowRequest request) {
@@ -89,6 +94,15 @@ void FakeWebViewFacility::answerUnavailable(const std::string& reason) {
 
 void FakeWebViewFacility::failAvailable(const std::string& reason) {
   takeOldest(availability_, "available").setError(failure(reason));
+  runLoopUntilIdle();
+}
+
+void FakeWebViewFacility::withdraw(const std::string& reason) {
+  unavailableReason_ = reason;
+  for (Promise<void>& waiter : std::exchange(withdrawals_, {})) waiter.setValue();
+  for (Promise<WebViewHandle>& create : std::exchange(creates_, {})) {
+    create.setError(std::make_exception_ptr(WebViewsUnavailable(reason)));
+  }
   runLoopUntilIdle();
 }
 

@@ -20,6 +20,8 @@ class FakeWebViewFacility final : public WebViewFacility {
 
   Future<std::optional<bool>> available() override;
   std::string unavailableReason() const override { return unavailableReason_; }
+  // Not journalled: the state follows it from the start.
+  Future<void> withdrawn() override;
   Future<WebViewHandle> create(WebViewWindowRequest request) override;
   void prepare(std::string dataFolder) override { journal_.record("prepare " + dataFolder); }
   void release() override { journal_.record("release"); }
@@ -37,6 +39,9 @@ class FakeWebViewFacility final : public WebViewFacility {
   // Answers false, giving the reason.
   void answerUnavailable(const std::string& reason);
   void failAvailable(const std::string& reason);
+  // Web views, answered available, are not any more, for the reason, which the facility has
+  // said itself; creates still waiting fail.
+  void withdraw(const std::string& reason);
   void answerCreate(WebViewHandle window);
   void failCreate(const std::string& reason);
   void answerScript(std::optional<std::string> result);
@@ -66,6 +71,7 @@ class FakeWebViewFacility final : public WebViewFacility {
   CallJournal& journal_;
   std::string unavailableReason_;
   std::deque<Promise<std::optional<bool>>> availability_;
+  std::deque<Promise<void>> withdrawals_;
   std::deque<Promise<WebViewHandle>> creates_;
   std::deque<Promise<std::optional<std::string>>> scripts_;
   std::deque<Promise<void>> clears_;
