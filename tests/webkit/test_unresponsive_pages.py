@@ -22,6 +22,7 @@
 Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>
 """
 
+import multiprocessing
 import os
 import shutil
 import signal
@@ -344,24 +345,32 @@ def closed_over_alerts(exe, work, site, connection):
           + repr({pid: path for pid, path in ws.processes().items() if pid in ours}))
 
 
+def kill_each_load(work, stop):
+    killed_at = 0
+    while not stop.is_set():
+        loads = landing_loads(work)
+        if loads > killed_at:
+            killed_at = loads
+            kill_web_processes()
+        stop.wait(0.02)
+
+
 def crashing_page(exe, work, site, connection):
     set_mode(site, "loading")
     app, _ = start(exe, work, "crashing")
+    # Killed at each load, at once: a page that has shown gets its crash page without a reload.
+    # The kills run in a process of their own, which the walks of the accessible tree while
+    # waiting for the crash page cannot hold back.
+    stop = multiprocessing.Event()
+    killer = multiprocessing.Process(target=kill_each_load, args=(work, stop))
+    killer.start()
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
-    # Killed at each load until the crash page shows: the program reloads at once after a
-    # crash, so once it shows no reload is left to come.
-    seen = 0
-    crash_page = None
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        loads = landing_loads(work)
-        if loads > seen:
-            seen = loads
-            kill_web_processes()
-        elif seen and has_label(accessible, "This page crashed"):
-            crash_page = True
-            break
-        time.sleep(0.02)
+    # The program reloads at once after a crash: once the crash page shows, none is to come.
+    crash_page = ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed"),
+                                         timeout=60)
+    stop.set()
+    killer.join()
+    seen = landing_loads(work)
     print(f"a page that crashes on every load was loaded {seen} times", flush=True)
     check(1 <= seen <= 3, f"a page that crashes on every load was loaded {seen} times")
     check(crash_page, "the window does not show the crash page once the reloads are spent")
