@@ -40,6 +40,7 @@ BAR_CHANNEL_FD = 3  # as BAR_ARGS_LINE says
 class Host:
     def __init__(self, executable, env, root, args=()):
         self.log = Log(os.path.join(root, "stdout-%d" % time.monotonic_ns()))
+        self.fences = 0
         with open(self.log.path, "wb") as out:
             self.process = subprocess.Popen([executable, *args], env=env,
                                             stdin=subprocess.PIPE, stdout=out)
@@ -50,6 +51,14 @@ class Host:
 
     def bars(self):
         return children_of(self.process.pid)
+
+    def handled_input(self):
+        """Returns once the host has handled every line sent before: it answers a line it does
+        not know in its log, in order."""
+        self.fences += 1
+        marker = "fence %d" % self.fences
+        self.send(marker)
+        return self.log.wait_for_count(b"test host: unknown input " + marker.encode(), 1)
 
     def wait_for_one_bar(self, other_than=()):
         found = gui_harness.wait_for(
@@ -260,8 +269,8 @@ def check_restarts(checks, host):
     checks.expect(not host.bars() and not exists(bar),
                   "a fourth death within 10 s is reaped but not replaced")
     host.send("state 1 1 1 Still here")
-    time.sleep(0.3)
-    checks.expect(host.process.poll() is None, "the window goes on without its bar")
+    checks.expect(host.handled_input() and host.process.poll() is None,
+                  "the window goes on without its bar")
 
 
 def band_pixel(connection, pid):
@@ -287,7 +296,8 @@ def check_started_on_request(checks, executable, env, root, connection):
     try:
         before = gui_harness.wait_for(lambda: drawn_band_pixel(connection, host.process.pid))
         host.send("state 1 0 0 Pushed before start")
-        time.sleep(0.5)
+        # A bar the state started would be a child by the time the host has handled it.
+        host.handled_input()
         checks.expect(before is not None and not host.bars(), "no bar runs before it is started")
         host.send("start")
         app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))

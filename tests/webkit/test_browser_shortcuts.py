@@ -36,11 +36,7 @@ def open_window(app, connection, work):
         if w.get_wm_name() == "WebView"])
     check(windows, "no WebView window")
     if windows:
-        geometry = windows[0].get_geometry()
-        subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
-                        str(geometry.y + geometry.height // 2), "click", "1"], check=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0].id)], check=True)
-    time.sleep(0.5)
+        ws.give_keyboard(app, windows[0])
     return widths(work)[before] if len(widths(work)) > before else None
 
 
@@ -52,7 +48,11 @@ def close_with_ctrl_w(app, closes):
     key("ctrl+w")
     check(app.wait_for_lines(lambda lines: lines.count("on close") >= closes, timeout=10),
           "Ctrl+W did not close the window")
-    time.sleep(1)
+
+
+def closed_once(app, closes):
+    """Called once the program has logged what came after the close: a second "on close"
+    would be there by then."""
     check(app.lines().count("on close") == closes, "'on close' logged more than once")
 
 
@@ -107,12 +107,14 @@ def inside(exe, work):
     close_with_ctrl_w(app, 1)
 
     check(open_window(app, connection, work) is not None, "the window did not open again")
+    closed_once(app, 1)
     check(ws.gui_harness.wait_for(lambda: widths(work)[-1] == zoomed),
           f"the zoom was not back after reopening: {widths(work)}")
     close_with_ctrl_w(app, 2)
 
     app.press("Clear all")
     check(app.wait_for_lines(lambda lines: "Clear complete" in lines), "no 'Clear complete'")
+    closed_once(app, 2)
     check(open_window(app, connection, work) == plain, "the page opened zoomed after the clear")
     time.sleep(2)
     check(widths(work)[-1] == plain, f"the zoom came back after the clear: {widths(work)}")

@@ -19,8 +19,13 @@ DATA_FOLDER = "Tallowmere WebView Data"
 # The clear's end and the windows' closing fall either way from one start to the next.
 ROUNDS = 5
 QUIT_LIMIT = 20
-# Long enough for an engine process that outlived the program to write into the folder again.
-AFTER_EXIT_SECONDS = 2
+# How long an engine process may outlive the program before the folder is looked at anyway.
+ENGINE_END_LIMIT = 30
+
+
+def engine_processes():
+    return {pid for pid, exe in ws.processes().items()
+            if os.path.basename(exe) in ("WebKitNetworkProcess", "WebKitWebProcess")}
 
 
 def writing(work):
@@ -63,7 +68,8 @@ def inside(exe, work):
         app.quit(connection)
         check(app.process.returncode == 0, f"{name}: exit status {app.process.returncode}")
         check("Clear complete" in app.lines(), f"{name}: no 'Clear complete' before the end")
-        time.sleep(AFTER_EXIT_SECONDS)
+        # Once no engine process is left, nothing can write into the folder again.
+        ws.gui_harness.wait_for(lambda: not engine_processes(), timeout=ENGINE_END_LIMIT)
         left = sorted(os.listdir(data)) if os.path.isdir(data) else None
         check(left is None, f"{name}: the data folder is back after the clear, with {left}")
     ws.finish()

@@ -8,7 +8,6 @@ Usage: test_data_persistence.py <tallowmere executable> <work folder>
 """
 
 import os
-import time
 
 import webkit_session as ws
 from webkit_session import check
@@ -21,13 +20,38 @@ def reports(work):
             if uri.startswith("/report.png?")]
 
 
+def stored_on_disk(documents):
+    """Whether the page's local storage item and its cookie are both written in the data
+    folder, where the next start reads them."""
+    wanted = ("visit".encode(), "visit".encode("utf-16-le"))
+    found = set()
+    for folder, _, files in os.walk(documents):
+        for name in files:
+            path = os.path.join(folder, name)
+            kind = ("storage" if "localstorage" in path.lower() else
+                    "cookie" if "cookie" in name.lower() else None)
+            if kind is None or kind in found:
+                continue
+            try:
+                with open(path, "rb") as data:
+                    content = data.read()
+            except OSError:
+                continue
+            if any(marker in content for marker in wanted):
+                found.add(kind)
+    return found == {"storage", "cookie"}
+
+
 def open_and_read_report(app, work):
     before = len(reports(work))
     app.press("Open WebView")
     found = ws.gui_harness.wait_for(lambda: len(reports(work)) > before, timeout=20)
     check(found, "the page reported nothing")
-    # Gives the engine time to write local storage out before the program ends.
-    time.sleep(3)
+    # The engine writes local storage out a while after the page sets it: the program may end
+    # once it has.
+    check(ws.gui_harness.wait_for(lambda: stored_on_disk(ws.gui_harness.documents_folder(work)),
+                                  timeout=30),
+          "local storage or the cookie never reached the data folder")
     return reports(work)[-1] if found else None
 
 

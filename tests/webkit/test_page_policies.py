@@ -293,7 +293,8 @@ def inside(exe, work):
     click_link(5, accessible)
     check(app.wait_for_lines(lambda lines: any("untrusted.example" in l for l in lines)),
           "the click on the site with the untrusted certificate was not followed")
-    time.sleep(2)
+    # Until the load has failed: past that, no request of it can come.
+    ws.gui_harness.wait_for(lambda: has_label(accessible, "This connection is not secure"))
     check(not any(host == "untrusted.example" for host, *_ in ws.access_log(work)),
           "a request reached the site with the untrusted certificate")
 

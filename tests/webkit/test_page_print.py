@@ -124,7 +124,12 @@ def stopped_by_the_user(exe, work, connection):
         cancel(print_dialog(app))
         check(ws.gui_harness.wait_for(lambda: not print_dialog(app), timeout=5),
               "the print dialog stayed after Cancel")
-        time.sleep(2)
+        # Three more of the page's prints since the dialog closed: a dialog of theirs would
+        # show by now.
+        asked = returns(work)
+        check(ws.gui_harness.wait_for(lambda: returns(work) >= asked + 3 or print_dialog(app),
+                                      timeout=20),
+              "the page stopped asking to print")
         check(not print_dialog(app), "the page still prints after the user stopped it")
 
         # The user's own print is not the page's.

@@ -15,7 +15,6 @@ Usage: test_sandbox_unavailable.py <tallowmere executable> <work folder>
 """
 
 import os
-import time
 
 import webkit_session as ws
 from webkit_session import check
@@ -25,8 +24,6 @@ SWITCH = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"
 NO_NAMESPACES = ["unshare", "--user", "--map-root-user", "sh", "-c",
                  "echo 0 >/proc/sys/user/max_user_namespaces && "
                  "echo 0 >/proc/sys/user/max_mnt_namespaces && exec \"$0\""]
-# Time for the answer to reach the controls after the line is printed.
-SETTLE_SECONDS = 2
 
 
 def buttons(app, name, count):
@@ -49,9 +46,11 @@ def reported_unavailable(app, naming):
         check(len(said) == 1, f"said more than once: {said}")
         check(naming in said[0] and f"{SWITCH}=1" in said[0],
               f"the line names neither what failed nor the switch: {said[0]}")
-    time.sleep(SETTLE_SECONDS)
     # Both open controls: the icon button and the text button.
     opens = buttons(app, "Open WebView", 2)
+    # The answer has reached the controls once their tooltips give the line's reason.
+    if said:
+        ws.gui_harness.wait_for(lambda: all(b.description == said[0] for b in opens))
     check(not any(ws.gui_harness.is_enabled(b) for b in opens),
           "an open control is enabled although pages cannot be sandboxed")
     # Their tooltip, which is their accessible description, gives the same reason.

@@ -22,6 +22,7 @@
 Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>
 """
 
+import multiprocessing
 import os
 import shutil
 import signal
@@ -63,7 +64,19 @@ let round = 0;
     "loop": "for (;;) {}\n",
     "loop-after-load": 'addEventListener("load", () => setTimeout(() => { for (;;) {} }, 200));\n',
     "quiet": 'addEventListener("load", () => { new Image().src = "report.png?loaded"; });\n',
-    "alerts": 'let n = 0;\nfor (;;) alert("again " + ++n);\n',
+    # Reports once its third alert has returned: a synchronous request, as nothing else of the
+    # page runs while it loops.
+    "alerts": """
+let n = 0;
+for (;;) {
+  alert("again " + ++n);
+  if (n === 3) {
+    const request = new XMLHttpRequest();
+    request.open("GET", "report.png?third-alert-returned", false);
+    try { request.send(); } catch (e) {}
+  }
+}
+""",
     # Stays loading: its image never comes within the test.
     "loading": 'document.write(\'<img src="/slow/50/pending.png">\');\n',
     # The whole page is one button, stuck for good once clicked.
@@ -107,11 +120,21 @@ def cpu_ticks(pid):
         return 0
 
 
-def spinning_web_processes():
-    """The page processes that burn CPU: a stuck page, not a spare one at rest."""
-    before = {pid: cpu_ticks(pid) for pid in ws.web_processes()}
-    time.sleep(0.5)
-    return {pid for pid, ticks in before.items() if cpu_ticks(pid) - ticks >= 20}
+# CPU time a page process at rest does not spend in a test's span, and a stuck one soon does
+# however loaded the machine is.
+STUCK_TICKS = 100
+
+
+def stuck_web_processes(timeout=60):
+    """The page processes that burn CPU: a stuck page, not a spare one at rest. Counted from the
+    first sight of each process, with no bound on how fast it burns."""
+    seen = {}
+
+    def burning():
+        for pid in ws.web_processes():
+            seen.setdefault(pid, cpu_ticks(pid))
+        return {pid for pid, ticks in seen.items() if cpu_ticks(pid) - ticks >= STUCK_TICKS}
+    return ws.gui_harness.wait_for(burning, timeout=timeout, interval=0.1)
 
 
 def kill_web_processes():
@@ -211,7 +234,7 @@ def killed_page(exe, work, site, connection):
           "the page is not back after Reload")
 
     # Closing its window ends it.
-    stuck = ws.gui_harness.wait_for(spinning_web_processes, timeout=10)
+    stuck = stuck_web_processes()
     check(bool(stuck), "the reloaded page is not stuck")
     outlived = close_and_time(connection, app, stuck or set())
     if outlived is not None:
@@ -259,11 +282,14 @@ def alerting_page(exe, work, site, connection):
         ok = ws.gui_harness.wait_for(ok_of_dialog)
         if ok is not None:
             ok.queryAction().doAction(0)
-        time.sleep(2)
+        # The third alert returned, or showed: the moment a dialog would have come is past.
+        check(ws.gui_harness.wait_for(lambda: reports(work) or dialog_saying("again 3")(),
+                                      timeout=20),
+              "the page's third alert neither returned nor showed")
         check(not dialog_saying("again 3")() and ok_of_dialog() is None,
               "the page still shows dialogs after the user stopped them")
 
-    stuck = ws.gui_harness.wait_for(spinning_web_processes, timeout=10)
+    stuck = stuck_web_processes()
     outlived = close_and_time(connection, app, stuck or set())
     if outlived is not None:
         check(outlived <= CLOSE_BOUND + SLACK,
@@ -319,22 +345,35 @@ def closed_over_alerts(exe, work, site, connection):
           + repr({pid: path for pid, path in ws.processes().items() if pid in ours}))
 
 
+def kill_each_load(work, stop):
+    killed_at = 0
+    while not stop.is_set():
+        loads = landing_loads(work)
+        if loads > killed_at:
+            killed_at = loads
+            kill_web_processes()
+        stop.wait(0.02)
+
+
 def crashing_page(exe, work, site, connection):
     set_mode(site, "loading")
     app, _ = start(exe, work, "crashing")
-    seen = 0
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        loads = landing_loads(work)
-        if loads > seen:
-            seen = loads
-            kill_web_processes()
-        time.sleep(0.02)
+    # Killed at each load, at once: a page that has shown gets its crash page without a reload.
+    # The kills run in a process of their own, which the walks of the accessible tree while
+    # waiting for the crash page cannot hold back.
+    stop = multiprocessing.Event()
+    killer = multiprocessing.Process(target=kill_each_load, args=(work, stop))
+    killer.start()
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    # The program reloads at once after a crash: once the crash page shows, none is to come.
+    crash_page = ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed"),
+                                         timeout=60)
+    stop.set()
+    killer.join()
+    seen = landing_loads(work)
     print(f"a page that crashes on every load was loaded {seen} times", flush=True)
     check(1 <= seen <= 3, f"a page that crashes on every load was loaded {seen} times")
-    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
-    check(ws.gui_harness.wait_for(lambda: has_label(accessible, "This page crashed")),
-          "the window does not show the crash page once the reloads are spent")
+    check(crash_page, "the window does not show the crash page once the reloads are spent")
     app.quit(connection)
 
 

@@ -48,11 +48,7 @@ def open_window(app, connection, work):
     windows = ws.gui_harness.wait_for(lambda: app.web_view_windows(connection))
     check(windows, "no WebView window")
     if windows:
-        geometry = windows[0].get_geometry()
-        subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
-                        str(geometry.y + geometry.height // 2), "click", "1"], check=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0].id)], check=True)
-    time.sleep(0.5)
+        ws.give_keyboard(app, windows[0])
     found = reports(work, "landing")
     return found[before][1] if len(found) > before else None
 

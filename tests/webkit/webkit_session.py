@@ -167,6 +167,28 @@ class App:
         self._log.close()
 
 
+def give_keyboard(app, window):
+    """Clicks in the middle of the web-view window and focuses it (there is no window manager
+    to do so); returns once the toolkit has taken the window as the active one."""
+    import pyatspi
+    geometry = window.get_geometry()
+    subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
+                    str(geometry.y + geometry.height // 2), "click", "1"], check=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+
+    def active_web_view():
+        accessible = gui_harness.accessible_app_of(app.process.pid)
+        try:
+            return accessible and any(
+                frame is not None and frame.name == window.get_wm_name()
+                and frame.getState().contains(pyatspi.STATE_ACTIVE)
+                for frame in (accessible.getChildAtIndex(index)
+                              for index in range(accessible.childCount)))
+        except Exception:
+            return False
+    check(gui_harness.wait_for(active_web_view), "the web-view window never became active")
+
+
 failures = []
 
 
