@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/args_message.hpp"
-#include "app/my_app.hpp"
-#include "platform/stdout_log.hpp"
-#include "platform/webkit/engine_module.hpp"
-#include "titlebar/title_bar_hand_off.hpp"
+#include "app/state/args_message.hpp"
+#include "app/ui/my_app.hpp"
+#include "core/facilities/stdout_log.hpp"
+#include "engine_loader/engine_module.hpp"
+#include "titlebar/bar/title_bar_hand_off.hpp"
 
 int main(int argc, char** argv) {
   using namespace tallowmere;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "titlebar/title_bar_protocol.hpp"
+#include "titlebar/protocol/title_bar_protocol.hpp"
 
 namespace {
 

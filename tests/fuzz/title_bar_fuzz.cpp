@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "titlebar/title_bar_protocol.hpp"
-#include "titlebar/title_bar_request.hpp"
+#include "titlebar/protocol/title_bar_protocol.hpp"
+#include "titlebar/protocol/title_bar_request.hpp"
 
 namespace {
 

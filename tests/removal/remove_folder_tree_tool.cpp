@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "platform/folder_tree_removal.hpp"
+#include "core/facilities/folder_tree_removal.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "platform/gtk/worker_file_system.hpp"
+#include "glib/worker_file_system.hpp"
 
 #include <glib.h>
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "titlebar/seqpacket_channel.hpp"
+#include "titlebar/protocol/seqpacket_channel.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace tallowmere {
 

@@ -1,4 +1,4 @@
-#include "titlebar/title_bar_error.hpp"
+#include "titlebar/protocol/title_bar_error.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "titlebar/title_bar_protocol.hpp"
+#include "titlebar/protocol/title_bar_protocol.hpp"
 
 #include <gtest/gtest.h>
 

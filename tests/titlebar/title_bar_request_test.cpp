@@ -1,4 +1,4 @@
-#include "titlebar/title_bar_request.hpp"
+#include "titlebar/protocol/title_bar_request.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/unique_fd.hpp"
-#include "titlebar/title_bar_hand_off.hpp"
+#include "core/unique_fd.hpp"
+#include "titlebar/bar/title_bar_hand_off.hpp"
 
 namespace tallowmere {
 namespace {

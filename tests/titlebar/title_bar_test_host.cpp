@@ -23,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/args_message.hpp"
-#include "platform/stdout_log.hpp"
-#include "titlebar/title_bar_hand_off.hpp"
-#include "titlebar/title_bar_host.hpp"
-#include "titlebar/title_bar_protocol.hpp"
+#include "app/state/args_message.hpp"
+#include "core/facilities/stdout_log.hpp"
+#include "titlebar/bar/title_bar_hand_off.hpp"
+#include "titlebar/host/title_bar_host.hpp"
+#include "titlebar/protocol/title_bar_protocol.hpp"
 
 namespace tallowmere {
 namespace {

@@ -1,6 +1,6 @@
 #include "app_harness.hpp"
 
-#include "platform/uncaught_error_report.hpp"
+#include "core/async/uncaught_error_report.hpp"
 
 namespace tallowmere::testing {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/my_app_state.hpp"
-#include "platform/async/task_scope.hpp"
-#include "platform/std_file_system.hpp"
+#include "app/state/my_app_state.hpp"
+#include "core/async/task_scope.hpp"
+#include "core/facilities/std_file_system.hpp"
 #include "support/fakes/call_journal.hpp"
 #include "support/fakes/fake_display_facility.hpp"
 #include "support/fakes/fake_standard_folders.hpp"

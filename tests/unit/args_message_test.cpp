@@ -1,4 +1,4 @@
-#include "app/args_message.hpp"
+#include "app/state/args_message.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/async/future.hpp"
-#include "platform/async/task.hpp"
-#include "platform/async/task_scope.hpp"
-#include "platform/uncaught_error_report.hpp"
+#include "core/async/future.hpp"
+#include "core/async/task.hpp"
+#include "core/async/task_scope.hpp"
+#include "core/async/uncaught_error_report.hpp"
 #include "support/fakes/main_loop_turns.hpp"
 
 namespace tallowmere {

@@ -1,4 +1,4 @@
-#include "platform/folder_tree_removal.hpp"
+#include "core/facilities/folder_tree_removal.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 #include "temp_folder.hpp"
 
 namespace tallowmere::testing {

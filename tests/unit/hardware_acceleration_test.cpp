@@ -1,4 +1,4 @@
-#include "platform/hardware_acceleration.hpp"
+#include "core/hardware_acceleration.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/log_text.hpp"
+#include "core/log_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state/landing.hpp"
 #include "app_harness.hpp"
-#include "webview/landing.hpp"
 
 namespace tallowmere::testing {
 namespace {

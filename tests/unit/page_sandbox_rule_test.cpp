@@ -1,4 +1,4 @@
-#include "platform/page_sandbox_rule.hpp"
+#include "core/page_sandbox_rule.hpp"
 
 #include <gtest/gtest.h>
 

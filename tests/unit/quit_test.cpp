@@ -1,4 +1,4 @@
-#include "app/quit.hpp"
+#include "app/state/quit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/restart_budget.hpp"
+#include "core/restart_budget.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "webview/warm_up.hpp"
+#include "app/state/warm_up.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

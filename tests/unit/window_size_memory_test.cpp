@@ -1,4 +1,4 @@
-#include "app/window_size_memory.hpp"
+#include "app/ui/window_size_memory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/browser_keys.hpp"
+#include "engine/window/browser_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/webkit/context_menu.hpp"
+#include "engine/window/context_menu.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "platform/webkit/navigation_policy.hpp"
+#include "engine/page_rules/navigation_policy.hpp"
 
 namespace tallowmere {
 

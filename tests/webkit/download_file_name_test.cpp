@@ -1,4 +1,4 @@
-#include "platform/webkit/download_file_name.hpp"
+#include "engine/page_rules/download_file_name.hpp"
 
 #include <gtest/gtest.h>
 

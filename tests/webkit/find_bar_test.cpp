@@ -1,4 +1,4 @@
-#include "platform/webkit/find_bar.hpp"
+#include "engine/window/find_bar.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/gpu_detection.hpp"
+#include "engine/context/gpu_detection.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace tallowmere {
 namespace {

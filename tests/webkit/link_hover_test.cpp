@@ -1,4 +1,4 @@
-#include "platform/webkit/link_hover.hpp"
+#include "engine/window/link_hover.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/page_sandbox.hpp"
+#include "engine_loader/page_sandbox.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/page_silence_notice.hpp"
+#include "engine/health/page_silence_notice.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/webkit/failure_pages.hpp"
-#include "platform/webkit/failure_text.hpp"
-#include "platform/webkit/navigation_policy.hpp"
+#include "engine/health/failure_pages.hpp"
+#include "engine/health/failure_text.hpp"
+#include "engine/page_rules/navigation_policy.hpp"
 
 namespace tallowmere {
 namespace {

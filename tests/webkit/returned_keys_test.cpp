@@ -1,4 +1,4 @@
-#include "platform/webkit/returned_keys.hpp"
+#include "engine/window/returned_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/async/task_scope.hpp"
-#include "platform/gtk/main_loop.hpp"
-#include "platform/uncaught_error_report.hpp"
-#include "platform/webkit/engine_presence.hpp"
-#include "platform/webkit/page_sandbox.hpp"
-#include "platform/webkit/webkit_facility.hpp"
-#include "titlebar/title_bar_hand_off.hpp"
+#include "core/async/task_scope.hpp"
+#include "core/async/uncaught_error_report.hpp"
+#include "engine/webkit_facility.hpp"
+#include "engine_loader/engine_presence.hpp"
+#include "engine_loader/page_sandbox.hpp"
+#include "glib/main_loop.hpp"
+#include "titlebar/bar/title_bar_hand_off.hpp"
 #include "user_input.hpp"
 
 namespace tallowmere {

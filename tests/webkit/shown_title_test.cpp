@@ -1,4 +1,4 @@
-#include "platform/webkit/shown_title.hpp"
+#include "engine/window/shown_title.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/site_identity.hpp"
+#include "engine/window/site_identity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/uri_host.hpp"
+#include "engine/context/uri_host.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/webkit/zoom_levels.hpp"
+#include "engine/window/zoom_levels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/display.hpp"
+#include "core/facilities/display.hpp"
 #include "support/fakes/call_journal.hpp"
 #include "support/fakes/main_loop_turns.hpp"
 

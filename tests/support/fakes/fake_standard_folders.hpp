@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/standard_folders.hpp"
+#include "core/facilities/standard_folders.hpp"
 
 namespace tallowmere::testing {
 

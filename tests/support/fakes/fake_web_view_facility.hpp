@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web_view_facility.hpp"
+#include "core/facilities/web_view_facility.hpp"
 #include "support/fakes/call_journal.hpp"
 
 namespace tallowmere::testing {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/async/resumption_queue.hpp"
+#include "core/async/resumption_queue.hpp"
 
 namespace tallowmere::testing {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/clock.hpp"
+#include "core/facilities/clock.hpp"
 
 namespace tallowmere::testing {
 

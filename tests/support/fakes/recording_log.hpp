@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "core/facilities/log.hpp"
 
 namespace tallowmere::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/file_system.hpp"
+#include "core/facilities/file_system.hpp"
 
 namespace tallowmere::testing {
 

@@ -1,0 +1,121 @@
+#include "app/ui/main_window.hpp"
+
+#include <atkmm/object.h>
+#include <giomm/themedicon.h>
+
+#include <vector>
+
+namespace tallowmere {
+
+namespace {
+
+bool enabled(ControlState state) {
+  return state == ControlState::Enabled;
+}
+
+// Whether the focus is moving because the user moved it with the keyboard: not the program,
+// nor the toolkit when the window is shown or activated. A mnemonic both moves the focus and
+// presses, which is a press without warning.
+bool userMovesFocus() {
+  GdkEvent* event = gtk_get_current_event();
+  const bool byKey =
+      event != nullptr && event->type == GDK_KEY_PRESS && (event->key.state & GDK_MOD1_MASK) == 0;
+  if (event != nullptr) gdk_event_free(event);
+  return byKey;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MyAppState& state, const Glib::RefPtr<Gtk::Application>& application)
+    : Gtk::ApplicationWindow(application), state_(state), body_(Gtk::ORIENTATION_VERTICAL, 20) {
+  topBar_.set_show_close_button(true);
+  topBar_.set_custom_title(noTitle_);
+  // The symbolic form where the theme has one, as header bars usually show.
+  const Glib::RefPtr<const Gio::Icon> openIcon =
+      Gio::ThemedIcon::create(std::vector<Glib::ustring>{"web-browser-symbolic", "web-browser"});
+  openIcon_.set(openIcon, Gtk::ICON_SIZE_BUTTON);
+  openIconButton_.set_image(openIcon_);
+  openIconButton_.get_accessible()->set_name("Open WebView");
+  openIconButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
+  watchApproach(openIconButton_, iconApproach_);
+  topBar_.pack_end(openIconButton_);
+  set_titlebar(topBar_);
+  // After set_titlebar(), which replaces the window's title with the bar's own (none).
+  set_title("Tallowmere");
+
+  body_.set_valign(Gtk::ALIGN_CENTER);
+  body_.set_margin_start(20);
+  body_.set_margin_end(20);
+  openButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
+  watchApproach(openButton_, openApproach_);
+  clearButton_.signal_clicked().connect([this] { state_.clearAllPressed(); });
+  body_.pack_start(openButton_, Gtk::PACK_SHRINK);
+  body_.pack_start(clearButton_, Gtk::PACK_SHRINK);
+  add(body_);
+
+  show_all();
+  // Showing focuses the first sensitive control, "Clear all" while the open controls wait for
+  // the engine's answer: a stray Enter would then delete the user's web data.
+  unset_focus();
+  state_.setRebuildListener([this] { draw(); });
+  draw();
+}
+
+MainWindow::~MainWindow() {
+  state_.setRebuildListener(nullptr);
+}
+
+void MainWindow::watchApproach(Gtk::Button& control, Approach& approach) {
+  control.signal_enter_notify_event().connect([this, &approach](GdkEventCrossing*) {
+    approach.pointer = true;
+    approachChanged();
+    return false;
+  });
+  control.signal_leave_notify_event().connect([this, &approach](GdkEventCrossing*) {
+    approach.pointer = false;
+    approachChanged();
+    return false;
+  });
+  control.signal_focus_in_event().connect([this, &approach](GdkEventFocus*) {
+    approach.focus = userMovesFocus();
+    approachChanged();
+    return false;
+  });
+  control.signal_focus_out_event().connect([this, &approach](GdkEventFocus*) {
+    approach.focus = false;
+    approachChanged();
+    return false;
+  });
+}
+
+void MainWindow::approachChanged() {
+  const bool approached =
+      iconApproach_.pointer || iconApproach_.focus || openApproach_.pointer || openApproach_.focus;
+  if (approached == approached_) return;
+  approached_ = approached;
+  if (approached) {
+    state_.openControlsApproached();
+  } else {
+    state_.openControlsLeft();
+  }
+}
+
+void MainWindow::draw() {
+  const MainWindowDescription description = state_.build();
+  openIconButton_.set_sensitive(enabled(description.openControls));
+  openButton_.set_sensitive(enabled(description.openControls));
+  clearButton_.set_sensitive(enabled(description.clearAll));
+  const Glib::ustring tip =
+      description.openControlsWhyNot.empty() ? "Open WebView" : description.openControlsWhyNot;
+  for (Gtk::Button* control : {&openIconButton_, &openButton_}) {
+    control->set_tooltip_text(tip);
+    control->get_accessible()->set_description(tip);
+  }
+
+  const bool openedUp = !enabled(openControls_) && enabled(description.openControls);
+  openControls_ = description.openControls;
+  // Where the user has put the focus themselves, it stays.
+  if (openedUp && get_focus() == nullptr) openButton_.grab_focus();
+}
+
+}  // namespace tallowmere

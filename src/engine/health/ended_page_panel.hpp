@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/health/failure_text.hpp"
+
+namespace tallowmere {
+
+// Says that the page has ended (crashed, ran out of memory, or was stopped) over the page area,
+// with a Reload button. Nothing is loaded to say so, so the page's history stays as it was.
+class PageEndPanel {
+ public:
+  explicit PageEndPanel(std::function<void()> onReload);
+  PageEndPanel(const PageEndPanel&) = delete;
+  PageEndPanel& operator=(const PageEndPanel&) = delete;
+
+  Gtk::Widget& widget() { return panel_; }
+  void show(LoadFailure failure, const std::string& address, const std::string& host);
+  void hide();
+  bool showing() const { return showing_; }
+  // The keyboard goes to the panel's Reload, which stands in for the page under it.
+  void takeFocus() { reload_.grab_focus(); }
+  // What the panel says, and of which address, while it shows.
+  const std::string& title() const { return title_; }
+  const std::string& address() const { return address_; }
+
+ private:
+  Gtk::Box panel_;
+  Gtk::Box text_;
+  Gtk::Label heading_;
+  Gtk::Label explanation_;
+  Gtk::Label site_;
+  Gtk::Button reload_;
+  bool showing_ = false;
+  std::string title_;
+  std::string address_;
+};
+
+}  // namespace tallowmere

@@ -1,0 +1,91 @@
+#include "engine/health/failure_pages.hpp"
+
+#include <gio/gio.h>
+
+#include "engine/context/uri_host.hpp"
+
+namespace tallowmere {
+
+EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& endedAddress) {
+  if (currentEntryUri != nullptr && endedAddress == currentEntryUri) {
+    return EndedPageReload::CurrentEntry;
+  }
+  return endedAddress.empty() ? EndedPageReload::CurrentEntry : EndedPageReload::Address;
+}
+
+void FailurePages::show(LoadFailure failure, const char* failingUri, const std::string& detail) {
+  const std::string failing = failingUri ? failingUri : "about:blank";
+  const std::string host = uriHost(failing.c_str());
+  if (pageEnded(failure)) {
+    // Nothing loads after it by itself: the page's end is the last word.
+    retry_.reset();
+    endPanel_.show(failure, failingUri ? failingUri : "", host);
+    return;
+  }
+  // Known now: once ours is loaded, it is the current entry itself.
+  WebKitBackForwardListItem* current =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_));
+  const bool hasPageBefore =
+      current != nullptr && (failing != webkit_back_forward_list_item_get_uri(current) ||
+                             webkit_web_view_can_go_back(view_));
+  const std::string page =
+      failurePage(failure, host, detail, failureOffer(failure, hasPageBefore), failing);
+  state_ = State::Starting;
+  failure_ = failure;
+  address_ = failing;
+  webkit_web_view_load_alternate_html(view_, page.c_str(), failing.c_str(), nullptr);
+}
+
+void FailurePages::loadFailed(const char* failingUri, const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && failingUri != nullptr &&
+      webkit_web_view_is_loading(view_) == FALSE && !stopped_ && retried_ != failingUri) {
+    // The network gave up on a load that nobody stopped and nothing replaced: a certificate
+    // refused on a connection opened ahead of the load ends it so, with no word of the
+    // certificate. Once more, as the user would; it fails as it should then.
+    retried_ = failingUri;
+    retry_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this, again = retried_] {
+      retry_.forget();
+      webkit_web_view_load_uri(view_, again.c_str());
+    }));
+    return;
+  }
+  // Stopped by the user, by our own refusal, or replaced by the next load: nothing went wrong.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+       webkit_web_view_is_loading(view_)) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return;
+  }
+  show(loadFailureOf(error), failingUri, error ? error->message : std::string());
+}
+
+void FailurePages::loadStarted(const char* uri) {
+  // A load started meanwhile, the retry's own included, needs no retry.
+  retry_.reset();
+  stopped_ = false;
+  // Ours starts at its own address; any other start, or any start once ours is shown, is a
+  // load of the user's or the page's.
+  if (state_ != State::Starting || uri == nullptr || address_ != uri) state_ = State::None;
+  endPanel_.hide();
+}
+
+void FailurePages::committed(const char* uri) {
+  retried_.clear();
+  // Whatever else commits has left ours, or never let it show.
+  state_ = state_ != State::None && uri != nullptr && address_ == uri ? State::Shown : State::None;
+}
+
+bool FailurePages::reloadEndedPage() {
+  if (!endPanel_.showing()) return false;
+  WebKitBackForwardListItem* current =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_));
+  if (endedPageReload(current ? webkit_back_forward_list_item_get_uri(current) : nullptr,
+                      endPanel_.address()) == EndedPageReload::CurrentEntry) {
+    return false;
+  }
+  webkit_web_view_load_uri(view_, endPanel_.address().c_str());
+  return true;
+}
+
+}  // namespace tallowmere
