@@ -24,9 +24,8 @@ constexpr const char* kStoppedAnswering = "The page stopped responding";
 
 }  // namespace
 
-PageHealth::PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dialogs,
-                       ScriptRunner& scripts, FailurePages& failurePages,
-                       std::function<void(PageSilence)> onSilence)
+PageHealth::PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
+                       FailurePages& failurePages, std::function<void(PageSilence)> onSilence)
     : view_(view),
       dialogs_(dialogs),
       scripts_(scripts),
@@ -34,7 +33,7 @@ PageHealth::PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dial
       onSilence_(std::move(onSilence)),
       reloadsAfterCrash_(kReloadsAfterCrash, kReloadsAfterCrashPeriod),
       answers_(
-          window, view, [this] { onPageSilent(); },
+          view, [this] { pageAnswered(); }, [this] { onPageSilent(); },
           [this] { return scripts_.waiting() || pageLoad_ != PageLoad::Idle; }) {}
 
 bool PageHealth::mayHang() const {

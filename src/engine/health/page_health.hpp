@@ -28,7 +28,7 @@ class PageHealth {
  public:
   // onSilence hears when the page goes silent (not while it waits on the user's answer to its
   // dialog) and when it answers again or its process ends.
-  PageHealth(WindowId window, WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
+  PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
              FailurePages& failurePages, std::function<void(PageSilence)> onSilence);
   PageHealth(const PageHealth&) = delete;
   PageHealth& operator=(const PageHealth&) = delete;

@@ -1,9 +1,6 @@
 #include "engine/health/page_silence_watch.hpp"
 
-#include <cstdint>
 #include <utility>
-
-#include "engine/window/web_view_window.hpp"
 
 namespace tallowmere {
 
@@ -11,20 +8,12 @@ namespace {
 
 constexpr std::chrono::seconds kQuestionInterval(1);
 
-gpointer asData(WindowId id) {
-  return reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(id));
-}
-
-WindowId idOf(gpointer data) {
-  return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(data));
-}
-
 }  // namespace
 
-PageAnswerWatch::PageAnswerWatch(WindowId window, WebKitWebView* view,
+PageAnswerWatch::PageAnswerWatch(WebKitWebView* view, std::function<void()> onAnswer,
                                  std::function<void()> onSilence, std::function<bool()> keepAsking)
-    : window_(window),
-      view_(view),
+    : view_(view),
+      onAnswer_(std::move(onAnswer)),
       onSilence_(std::move(onSilence)),
       keepAsking_(std::move(keepAsking)) {}
 
@@ -57,14 +46,16 @@ void PageAnswerWatch::ask() {
   // Any question the page process handles on its main thread serves; this one changes nothing.
   webkit_web_view_can_execute_editing_command(
       view_, WEBKIT_EDITING_COMMAND_COPY, cancellable_.get(),
-      [](GObject* source, GAsyncResult* result, gpointer window) {
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<std::weak_ptr<PageAnswerWatch*>> watch(
+            static_cast<std::weak_ptr<PageAnswerWatch*>*>(data));
         GErrorOwner error;
         // A failure is an answer too: the page process went away, which the window hears of.
         webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
                                                            &error.error);
-        if (WebViewWindow* found = WebViewWindow::find(idOf(window))) found->pageAnswered();
+        if (const auto alive = watch->lock()) (*alive)->onAnswer_();
       },
-      asData(window_));
+      std::make_unique<std::weak_ptr<PageAnswerWatch*>>(self_).release());
 }
 
 void PageAnswerWatch::answered() {

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "engine/window/window_id.hpp"
 #include "glib/gobject_ref.hpp"
 #include "glib/main_loop.hpp"
 
@@ -27,12 +27,12 @@ class PageAnswerWatch {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // onSilence runs from the main loop once a question has gone unanswered for the threshold,
-  // and again only after the page has answered in between. While keepAsking holds, another
-  // question goes out a second after each answer. The answer reaches the watch through its
-  // window's id: the window tells answered().
-  PageAnswerWatch(WindowId window, WebKitWebView* view, std::function<void()> onSilence,
-                  std::function<bool()> keepAsking);
+  // onAnswer runs when the page answers a question (its owner then tells answered()); onSilence
+  // runs from the main loop once a question has gone unanswered for the threshold, and again
+  // only after the page has answered in between. While keepAsking holds, another question goes
+  // out a second after each answer.
+  PageAnswerWatch(WebKitWebView* view, std::function<void()> onAnswer,
+                  std::function<void()> onSilence, std::function<bool()> keepAsking);
   PageAnswerWatch(const PageAnswerWatch&) = delete;
   PageAnswerWatch& operator=(const PageAnswerWatch&) = delete;
   // A question in flight is cancelled.
@@ -54,8 +54,8 @@ class PageAnswerWatch {
  private:
   void checkSilence();
 
-  WindowId window_;
   WebKitWebView* view_;
+  std::function<void()> onAnswer_;
   std::function<void()> onSilence_;
   std::function<bool()> keepAsking_;
   GObjectRef<GCancellable> cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
@@ -66,6 +66,8 @@ class PageAnswerWatch {
   SourceGuard nextQuestion_;
   SourceGuard silenceCheck_;
   SourceGuard deadline_;
+  // What an answer finds the watch by: the engine's callback may come after the watch has gone.
+  std::shared_ptr<PageAnswerWatch*> self_ = std::make_shared<PageAnswerWatch*>(this);
 };
 
 }  // namespace tallowmere

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/log_text.hpp"
-#include "engine/health/failure_pages.hpp"
 #include "glib/gobject_ref.hpp"
 
 namespace tallowmere {
@@ -123,10 +122,6 @@ void PagePolicies::permissionRequested(WebKitPermissionRequest* request) {
 
 void PagePolicies::permissionQueried(WebKitPermissionStateQuery* query) {
   webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
-}
-
-void PagePolicies::untrustedCertificate(const char* failingUri) {
-  failurePages_.show(LoadFailure::UntrustedCertificate, failingUri, {});
 }
 
 void PagePolicies::redirected(const char* from, const char* to) {

@@ -15,17 +15,15 @@
 
 namespace tallowmere {
 
-class FailurePages;
-
 // What a page may do in its window: where it may navigate, what becomes of a new window, what
-// it may save, which permissions it gets (none), and what the user sees of a site whose
-// certificate is not trusted. The verdicts themselves are plain functions (navigation_policy).
+// it may save and which permissions it gets (none). The verdicts themselves are plain
+// functions (navigation_policy).
 class PagePolicies {
  public:
   // onSaved hears of each download saved where the user asked.
-  PagePolicies(WebKitWebView* view, Gtk::Window& window, FailurePages& failurePages,
+  PagePolicies(WebKitWebView* view, Gtk::Window& window,
                std::function<void(const std::string& path)> onSaved)
-      : view_(view), window_(window), failurePages_(failurePages), onSaved_(std::move(onSaved)) {}
+      : view_(view), window_(window), onSaved_(std::move(onSaved)) {}
   PagePolicies(const PagePolicies&) = delete;
   PagePolicies& operator=(const PagePolicies&) = delete;
 
@@ -33,7 +31,6 @@ class PagePolicies {
   void decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void permissionRequested(WebKitPermissionRequest* request);
   void permissionQueried(WebKitPermissionStateQuery* query);
-  void untrustedCertificate(const char* failingUri);
   // A request of the page was redirected from one address to another.
   void redirected(const char* from, const char* to);
   // A download of this window's page: saved where the user says, if the user's click asked
@@ -53,7 +50,6 @@ class PagePolicies {
 
   WebKitWebView* view_;
   Gtk::Window& window_;
-  FailurePages& failurePages_;
   std::function<void(const std::string& path)> onSaved_;
   UserNavigations userNavigations_;
   std::vector<std::unique_ptr<UserDownload>> downloads_;

@@ -132,13 +132,13 @@ void WebViewWindow::connectSignals() {
              windowOf(self).policies_.permissionQueried(query);
              return TRUE;
            })},
+      // The failure pages: a certificate the system does not trust is never passed.
       {view, "load-failed-with-tls-errors",
        G_CALLBACK(+[](WebKitWebView*, const char* failingUri, GTlsCertificate*,
                       GTlsCertificateFlags, gpointer self) -> gboolean {
-         windowOf(self).policies_.untrustedCertificate(failingUri);
+         windowOf(self).failurePages_.show(LoadFailure::UntrustedCertificate, failingUri, {});
          return TRUE;
        })},
-      // The failure pages.
       {view, "load-failed",
        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char* failingUri, GError* error,
                       gpointer self) -> gboolean {

@@ -60,8 +60,6 @@ class WebViewWindow final : public TitleBarCommands {
 
   // The window with the id, while it is there.
   static WebViewWindow* find(WindowId id);
-  // The page answered the window's question (page_silence_watch).
-  void pageAnswered() { health_.pageAnswered(); }
 
   // As the user's close would: through the delete event.
   void requestClose();
@@ -143,16 +141,15 @@ class WebViewWindow final : public TitleBarCommands {
   PageZoom zoom_;
   FindBar findBar_{view_.get(), [this] { focusPageArea(); }};
   PagePrint print_{view_.get(), window_};
-  PageHealth health_{id_,           view_.get(),
-                     dialogs_,      scripts_,
-                     failurePages_, [this](PageSilence silence) { notices_.pageSilence(silence); }};
+  PageHealth health_{view_.get(), dialogs_, scripts_, failurePages_,
+                     [this](PageSilence silence) { notices_.pageSilence(silence); }};
   ReturnedKeys returnedKeys_;
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   // After the window, so that a download's dialog goes before the window it stands on.
-  PagePolicies policies_{view_.get(), window_, failurePages_,
+  PagePolicies policies_{view_.get(), window_,
                          [this](const std::string& path) { notices_.downloadSaved(path); }};
 };
 
