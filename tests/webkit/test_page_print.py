@@ -13,7 +13,6 @@ Usage: test_page_print.py <tallowmere executable> <work folder>
 
 import os
 import subprocess
-import time
 
 import webkit_session as ws
 from webkit_session import check
@@ -85,12 +84,8 @@ def closed_over_print_loop(exe, work, connection):
         check(ws.gui_harness.wait_for(lambda: returns(work) >= 2, timeout=10),
               f"the page's print() returned {returns(work)} times while the dialog showed")
         if window is not None:
-            closed = time.monotonic()
-            ws.gui_harness.close_window(connection, window)
-            logged = app.wait_for_lines(lambda lines: "on close" in lines, timeout=10)
-            took = time.monotonic() - closed
-            print(f"'on close' {took:.2f} s after the close over the print dialog", flush=True)
-            check(logged and took <= CLOSE_BOUND + SLACK,
+            check(ws.close_within(app, connection, window, CLOSE_BOUND + SLACK,
+                                  "the print dialog"),
                   f"the window over a print loop was not closed within {CLOSE_BOUND} s")
             check(ws.gui_harness.wait_for(lambda: not print_dialog(app), timeout=5),
                   "the print dialog outlived its window")
@@ -99,12 +94,7 @@ def closed_over_print_loop(exe, work, connection):
         check(ws.gui_harness.wait_for(lambda: print_dialog(app)),
               "the second window's page shows no print dialog")
     finally:
-        quitting = time.monotonic()
-        app.quit(connection)
-    took = time.monotonic() - quitting
-    print(f"the program ended {took:.2f} s after its main window closed", flush=True)
-    check(app.process.returncode == 0 and took <= QUIT_BOUND + SLACK,
-          f"status {app.process.returncode} {took:.2f} s after the main window's close")
+        ws.quit_within(app, connection, QUIT_BOUND + SLACK, "a print loop")
 
 
 def stopped_by_the_user(exe, work, connection):

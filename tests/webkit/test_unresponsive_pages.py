@@ -319,12 +319,7 @@ def closed_over_alerts(exe, work, site, connection):
     window = web_view_window(connection, app)
     check(window is not None, "no web-view window to close")
     if window is not None:
-        closed = time.monotonic()
-        ws.gui_harness.close_window(connection, window)
-        logged = app.wait_for_lines(lambda lines: "on close" in lines, timeout=10)
-        took = time.monotonic() - closed
-        print(f"'on close' {took:.2f} s after the close over an alert", flush=True)
-        check(logged and took <= DIALOG_CLOSE_BOUND + SLACK,
+        check(ws.close_within(app, connection, window, DIALOG_CLOSE_BOUND + SLACK, "an alert"),
               f"the window over an alert loop was not closed within {DIALOG_CLOSE_BOUND} s")
     # Another window over the alert loop, left open: closing the main window ends the program,
     # "on close" logged for it, within the quit's bound, and nothing of ours stays behind.
@@ -333,12 +328,7 @@ def closed_over_alerts(exe, work, site, connection):
         accessible, lambda node: node.getRoleName() == "label" and node.name == "again 1")),
         "the second window's alert is not shown")
     ours = program_tree(app.process.pid)
-    quitting = time.monotonic()
-    app.quit(connection)
-    took = time.monotonic() - quitting
-    print(f"the program ended {took:.2f} s after its main window closed over an alert", flush=True)
-    check(app.process.returncode == 0 and took <= QUIT_BOUND + SLACK,
-          f"status {app.process.returncode} {took:.2f} s after the main window's close")
+    ws.quit_within(app, connection, QUIT_BOUND + SLACK, "an alert")
     check(app.lines().count("on close") == 2, f"'on close' {app.lines().count('on close')} times")
     left = ws.gui_harness.wait_for(lambda: not (ours & set(ws.processes())), timeout=2)
     check(left, "processes of the program outlived it: "

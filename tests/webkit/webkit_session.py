@@ -189,6 +189,26 @@ def give_keyboard(app, window):
     check(gui_harness.wait_for(active_web_view), "the web-view window never became active")
 
 
+def close_within(app, connection, window, bound, over):
+    """Closes the web-view window as the user would: whether "on close" came within bound."""
+    closed = time.monotonic()
+    gui_harness.close_window(connection, window)
+    logged = app.wait_for_lines(lambda lines: "on close" in lines, timeout=10)
+    took = time.monotonic() - closed
+    print(f"'on close' {took:.2f} s after the close over {over}", flush=True)
+    return logged and took <= bound
+
+
+def quit_within(app, connection, bound, over):
+    """Closes the main window: whether the program ended well within bound."""
+    quitting = time.monotonic()
+    app.quit(connection)
+    took = time.monotonic() - quitting
+    print(f"the program ended {took:.2f} s after its main window closed over {over}", flush=True)
+    return check(app.process.returncode == 0 and took <= bound,
+                 f"status {app.process.returncode} {took:.2f} s after the main window's close")
+
+
 failures = []
 
 
