@@ -241,12 +241,12 @@ class WebViewLoader final : public WebViewFacility {
     return state;
   }
 
-  // What the engine needs here, without loading it: an X11 display and the engine installed,
-  // this build's engine module, and a sandbox its page processes can start in.
+  // What the engine needs here, without loading it: an X11 or Wayland display and the engine
+  // installed, this build's engine module, and a sandbox its page processes can start in.
   void check() {
     checking_ = true;
     if (!webKitCanRunHere()) {
-      unavailableReason_ = "Web views need an X11 display and the WebKitGTK engine";
+      unavailableReason_ = "Web views need an X11 or Wayland display and the WebKitGTK engine";
       answer(false);
       return;
     }

@@ -1,4 +1,5 @@
-"""Shared helpers for tests that run the real program under its own X server.
+"""Shared helpers for tests that run the real program under its own X server, or under a
+headless Wayland compositor (Weston) with no X server at all.
 
 Run with Debian's /usr/bin/python3 (python3-xlib, python3-pyatspi). Typical use:
 
@@ -14,6 +15,7 @@ reexec_under_session_bus() first thing in the test script.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,6 +79,84 @@ class Xvfb:
             self.process.kill()
             self.process.wait()
         return False
+
+
+WESTON_BACKEND = "headless-backend.so"
+
+
+def weston_missing():
+    """Why no headless Weston can run here, or None where it can."""
+    if shutil.which("weston") is None:
+        return "weston is not installed (package weston; scripts/install-deps --tests)"
+    return None
+
+
+class Weston:
+    """A private headless Wayland compositor: no X server, no input devices, drawn with pixman
+    (the headless backend's default renderer composes nothing). Its socket lives in a private
+    runtime folder, runtime_dir; the program's XDG_RUNTIME_DIR must be that folder."""
+
+    def __init__(self, scale=1, width=1280, height=800):
+        self.scale = scale
+        self.width = width
+        self.height = height
+        self.process = None
+        self.runtime_dir = None
+        self.socket_name = "wayland-tallowmere"
+        self.log_path = None
+
+    def __enter__(self):
+        self.runtime_dir = tempfile.mkdtemp(prefix="tallowmere-weston-")
+        os.chmod(self.runtime_dir, 0o700)
+        self.log_path = os.path.join(self.runtime_dir, "weston.log")
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        command = ["weston", "--backend=" + WESTON_BACKEND, "--use-pixman",
+                   "--socket=" + self.socket_name, "--width=%d" % self.width,
+                   "--height=%d" % self.height, "--idle-time=0", "--log=" + self.log_path]
+        if self.scale != 1:
+            command.append("--scale=%d" % self.scale)
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket_path = os.path.join(self.runtime_dir, self.socket_name)
+        if not wait_for(lambda: self.process.poll() is not None or _accepts(socket_path),
+                        timeout=30) or self.process.poll() is not None:
+            self.__exit__(None, None, None)
+            raise RuntimeError("weston did not start (see its log above)")
+        return self
+
+    def environment(self, env):
+        """env made a Wayland client's of this compositor: no DISPLAY, GDK_BACKEND=wayland."""
+        env = {key: value for key, value in env.items()
+               if key not in ("DISPLAY", "WAYLAND_SOCKET")}
+        env.update({"WAYLAND_DISPLAY": self.socket_name, "XDG_RUNTIME_DIR": self.runtime_dir,
+                    "GDK_BACKEND": "wayland"})
+        return env
+
+    def __exit__(self, *exc):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if exc and exc[0] is not None and self.log_path and os.path.exists(self.log_path):
+            with open(self.log_path, errors="replace") as log:
+                sys.stderr.write(log.read()[-4000:])
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+        return False
+
+
+def _accepts(socket_path):
+    import socket
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(socket_path)
+            return True
+        except OSError:
+            return False
 
 
 def fresh_environment(root, display_name):

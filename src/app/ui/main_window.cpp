@@ -2,6 +2,7 @@
 
 #include <atkmm/object.h>
 #include <giomm/themedicon.h>
+#include <gtkmm/tooltip.h>
 
 #include <vector>
 
@@ -48,6 +49,8 @@ MainWindow::MainWindow(MyAppState& state, const Glib::RefPtr<Gtk::Application>& 
   body_.set_margin_end(20);
   openButton_.signal_clicked().connect([this] { state_.openWebViewPressed(); });
   watchApproach(openButton_, openApproach_);
+  showTip(openIconButton_);
+  showTip(openButton_);
   clearButton_.signal_clicked().connect([this] { state_.clearAllPressed(); });
   body_.pack_start(openButton_, Gtk::PACK_SHRINK);
   body_.pack_start(clearButton_, Gtk::PACK_SHRINK);
@@ -88,6 +91,18 @@ void MainWindow::watchApproach(Gtk::Button& control, Approach& approach) {
   });
 }
 
+void MainWindow::showTip(Gtk::Button& control) {
+  // Asked for by the toolkit where a pointer hovers: setting a tooltip's text on a shown widget
+  // makes GTK look for the pointer at once, which a display without one (a kiosk, a touch-only
+  // device) reports as a critical error.
+  control.set_has_tooltip(true);
+  control.signal_query_tooltip().connect(
+      [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+        tooltip->set_text(openTip_);
+        return true;
+      });
+}
+
 void MainWindow::approachChanged() {
   const bool approached =
       iconApproach_.pointer || iconApproach_.focus || openApproach_.pointer || openApproach_.focus;
@@ -107,8 +122,8 @@ void MainWindow::draw() {
   clearButton_.set_sensitive(enabled(description.clearAll));
   const Glib::ustring tip =
       description.openControlsWhyNot.empty() ? "Open WebView" : description.openControlsWhyNot;
+  openTip_ = tip;
   for (Gtk::Button* control : {&openIconButton_, &openButton_}) {
-    control->set_tooltip_text(tip);
     control->get_accessible()->set_description(tip);
   }
 

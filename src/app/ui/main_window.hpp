@@ -29,6 +29,8 @@ class MainWindow final : public Gtk::ApplicationWindow {
   };
   void watchApproach(Gtk::Button& control, Approach& approach);
   void approachChanged();
+  // The open controls' tooltip, given when the toolkit asks for it.
+  void showTip(Gtk::Button& control);
 
   MyAppState& state_;
   RememberedWindowSize size_{*this, 480, 360};
@@ -41,6 +43,7 @@ class MainWindow final : public Gtk::ApplicationWindow {
   Gtk::Button openButton_{"_Open WebView", true};
   Gtk::Button clearButton_{"_Clear all", true};
   ControlState openControls_ = ControlState::Disabled;
+  Glib::ustring openTip_;
   Approach iconApproach_;
   Approach openApproach_;
   bool approached_ = false;

@@ -41,9 +41,6 @@ void nameTheProcess() {
   gdk_set_program_class("Tallowmere");
   // Standard output carries the log alone; the toolkit's own printing goes to standard error.
   g_set_print_handler([](const gchar* text) { g_printerr("%s", text); });
-  // Web views embed their title bar through XEmbed, which needs X11; other backends still
-  // show the main window.
-  gdk_set_allowed_backends("x11,*");
 }
 
 }  // namespace

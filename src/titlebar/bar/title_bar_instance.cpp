@@ -148,7 +148,7 @@ void runTitleBar(const TitleBarRequest& request, pid_t parent) {
 
   try {
     g_set_print_handler([](const gchar* text) { g_printerr("%s", text); });
-    gdk_set_allowed_backends("x11");
+    // GDK_BACKEND, set by the window, names the backend the window itself runs on.
     // The bar never draws with OpenGL; without this the display's setup would load the GL
     // driver, and with a software one a whole compiler, only to choose a visual.
     g_setenv("GDK_GL", "disable", TRUE);

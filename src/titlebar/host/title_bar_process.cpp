@@ -1,5 +1,7 @@
 #include "titlebar/host/title_bar_process.hpp"
 
+#include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +32,18 @@ void beforeExec(gpointer parentPid) {
   if (::getppid() != static_cast<pid_t>(GPOINTER_TO_INT(parentPid))) ::_exit(1);
 }
 
+// The bar opens its display through the window's own backend, so that both read the same
+// settings (fonts, scale, theme) and the bar never prefers one the window does not use.
+std::unique_ptr<gchar*, decltype(&g_strfreev)> barEnvironment() {
+  gchar** env = g_get_environ();
+  GdkDisplay* display = gdk_display_get_default();
+  const char* backend = nullptr;
+  if (display != nullptr && GDK_IS_WAYLAND_DISPLAY(display)) backend = "wayland";
+  if (display != nullptr && GDK_IS_X11_DISPLAY(display)) backend = "x11";
+  if (backend != nullptr) env = g_environ_setenv(env, "GDK_BACKEND", backend, TRUE);
+  return {env, &g_strfreev};
+}
+
 std::string programName() {
   const GText path(g_file_read_link(kOwnExecutable, nullptr));
   return path ? path.get() : "tallowmere";
@@ -54,11 +68,12 @@ StartedTitleBar startTitleBarProcess(int height) {
 
   const gint sourceFds[] = {theirs.get()};
   const gint targetFds[] = {kChildChannelFd};
+  const auto env = barEnvironment();
   GPid pid = 0;
   GError* error = nullptr;
   // Standard output stays shared: the log's lines are written whole by every instance.
   const gboolean started = g_spawn_async_with_pipes_and_fds(
-      nullptr, argv.data(), nullptr,
+      nullptr, argv.data(), env.get(),
       static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_FILE_AND_ARGV_ZERO), &beforeExec,
       GINT_TO_POINTER(::getpid()), -1, -1, -1, sourceFds, targetFds, 1, &pid, nullptr, nullptr,
       nullptr, &error);
