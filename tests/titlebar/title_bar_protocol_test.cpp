@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BarCase{"plug 4294967295", PlugReady{4294967295U}}, BarCase{"", std::nullopt},
                     BarCase{"back ", std::nullopt}, BarCase{"Back", std::nullopt},
                     BarCase{"back\n", std::nullopt},
-                    BarCase{std::string("back\0", 5), std::nullopt}, BarCase{"close", std::nullopt},
+                    BarCase{std::string("back\0", 5), std::nullopt}, BarCase{"quit", std::nullopt},
                     BarCase{"plug", std::nullopt}, BarCase{"plug ", std::nullopt},
                     BarCase{"plug 0", std::nullopt}, BarCase{"plug 4294967296", std::nullopt},
                     BarCase{"plug 99999999999999999999999", std::nullopt},
@@ -35,10 +35,41 @@ INSTANTIATE_TEST_SUITE_P(
                     BarCase{"plug 12x", std::nullopt}, BarCase{"plug  12", std::nullopt},
                     BarCase{"plug 0x10", std::nullopt}));
 
+constexpr auto kMove = WindowPress::Kind::Move;
+constexpr auto kMenu = WindowPress::Kind::Menu;
+
+// The window's controls and the presses on the bar's own space, which the window turns into
+// moves and menus of its own: anything malformed or out of range is refused whole.
+INSTANTIATE_TEST_SUITE_P(
+    WindowControls, BarMessageParse,
+    testing::Values(
+        BarCase{"close", BarCommand::Close}, BarCase{"minimize", BarCommand::Minimize},
+        BarCase{"maximize", BarCommand::Maximize}, BarCase{"close ", std::nullopt},
+        BarCase{"Close", std::nullopt}, BarCase{"maximise", std::nullopt},
+        BarCase{"move 1 10 20 3000", WindowPress{kMove, 1, 10, 20, 3000}},
+        BarCase{"menu 3 0 0 0", WindowPress{kMenu, 3, 0, 0, 0}},
+        BarCase{"move 1 -5 -1048576 4294967295", WindowPress{kMove, 1, -5, -1048576, 4294967295U}},
+        BarCase{"move 255 1048576 1 1", WindowPress{kMove, 255, 1048576, 1, 1}},
+        BarCase{"move 0 10 20 3000", std::nullopt}, BarCase{"move 256 10 20 3000", std::nullopt},
+        BarCase{"move 1 -0 20 3000", std::nullopt}, BarCase{"move 1 1048577 20 3000", std::nullopt},
+        BarCase{"move 1 10 -1048577 3000", std::nullopt},
+        BarCase{"move 1 10 20 4294967296", std::nullopt}, BarCase{"move 1 10 20", std::nullopt},
+        BarCase{"move 1 10 20 30 40", std::nullopt}, BarCase{"move 1 10 20 30 ", std::nullopt},
+        BarCase{"move 1  10 20 30", std::nullopt}, BarCase{"move 1 +10 20 30", std::nullopt},
+        BarCase{"move 1 010 20 30", std::nullopt}, BarCase{"move 1 10 20 3x", std::nullopt},
+        BarCase{"move 1 - 20 30", std::nullopt}, BarCase{"move", std::nullopt},
+        BarCase{"move ", std::nullopt}, BarCase{"drag 1 10 20 30", std::nullopt},
+        BarCase{std::string("menu 3 1 2 3\0", 13), std::nullopt},
+        BarCase{"move 1 10 20 " + std::string(4096, '1'), std::nullopt}));
+
 TEST(BarMessageEncode, EveryMessageParsesBackToItself) {
-  for (const BarMessage message : {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},
-                                   BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop},
-                                   BarMessage{PlugReady{1}}, BarMessage{PlugReady{0x1c00003}}}) {
+  for (const BarMessage message :
+       {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},
+        BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop}, BarMessage{PlugReady{1}},
+        BarMessage{PlugReady{0x1c00003}}, BarMessage{BarCommand::Close},
+        BarMessage{BarCommand::Minimize}, BarMessage{BarCommand::Maximize},
+        BarMessage{WindowPress{kMove, 1, -20, 1040, 123456}},
+        BarMessage{WindowPress{kMenu, 3, 0, -1, UINT32_MAX}}}) {
     EXPECT_EQ(parseBarMessage(encodeBarMessage(message)), message);
   }
 }

@@ -38,6 +38,12 @@ class LoggedCommands final : public TitleBarCommands {
   void goForward() override { StdoutLog().write("command: forward"); }
   void reload() override { StdoutLog().write("command: reload"); }
   void stopLoading() override { StdoutLog().write("command: stop"); }
+  void closeWindow() override { StdoutLog().write("command: close"); }
+  void minimizeWindow() override { StdoutLog().write("command: minimize"); }
+  void toggleMaximized() override { StdoutLog().write("command: maximize"); }
+  void pressOnTitleBar(const WindowPress& press) override {
+    StdoutLog().write("command: " + encodeBarMessage(press));
+  }
 };
 
 class TestHost {

@@ -1,5 +1,6 @@
 #include "engine/window/web_view_window.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "engine/window/browser_keys.hpp"
@@ -54,6 +55,9 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   applyAcceleration(settings_.get(), acceleration);
 
   window_.set_title(request.title);
+  // The band is the window's title bar, with the window's controls drawn by the bar's
+  // instance: the desktop adds none of its own above it.
+  window_.set_decorated(false);
   window_.set_default_size(request.width, request.height);
   if (request.applyPositionAndSize == ApplyPositionAndSize::On) {
     window_.move(request.x, request.y);
@@ -414,6 +418,53 @@ void WebViewWindow::reload() {
 void WebViewWindow::stopLoading() {
   failurePages_.userStopped();
   webkit_web_view_stop_loading(view_.get());
+}
+
+void WebViewWindow::closeWindow() {
+  // As the desktop's close does: the delete event, and "on close" once.
+  requestClose();
+}
+void WebViewWindow::minimizeWindow() {
+  if (!goingAway()) window_.iconify();
+}
+void WebViewWindow::toggleMaximized() {
+  if (goingAway()) return;
+  if (window_.is_maximized()) {
+    window_.unmaximize();
+  } else {
+    window_.maximize();
+  }
+}
+
+void WebViewWindow::pressOnTitleBar(const WindowPress& press) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_.gobj()));
+  if (goingAway() || window == nullptr) return;
+  if (press.kind == WindowPress::Kind::Move) {
+    gtk_window_begin_move_drag(window_.gobj(), static_cast<gint>(press.button), press.xRoot,
+                               press.yRoot, press.time);
+    return;
+  }
+  // The desktop's menu wants the press that asks for it, with the seat's pointer; a display
+  // without one has no press to answer.
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;
+  const std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> event(gdk_event_new(GDK_BUTTON_PRESS),
+                                                                   &gdk_event_free);
+  GdkEventButton& button = event->button;
+  button.window = GDK_WINDOW(g_object_ref(window));
+  button.send_event = TRUE;
+  button.time = press.time;
+  button.button = press.button;
+  button.x_root = press.xRoot;
+  button.y_root = press.yRoot;
+  gint originX = 0;
+  gint originY = 0;
+  gdk_window_get_origin(window, &originX, &originY);
+  button.x = press.xRoot - originX;
+  button.y = press.yRoot - originY;
+  gdk_event_set_device(event.get(), pointer);
+  gdk_window_show_window_menu(window, event.get());
 }
 
 void WebViewWindow::reportUrl(const char* url) {

@@ -84,6 +84,10 @@ class WebViewWindow final : public TitleBarCommands {
   void goForward() override;
   void reload() override;
   void stopLoading() override;
+  void closeWindow() override;
+  void minimizeWindow() override;
+  void toggleMaximized() override;
+  void pressOnTitleBar(const WindowPress& press) override;
 
  private:
   struct ResourceWatch {

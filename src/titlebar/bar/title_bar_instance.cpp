@@ -29,7 +29,7 @@ class TitleBarInstance {
   TitleBarInstance(UniqueFd channel, int height)
       : channel_(std::move(channel)),
         loop_(g_main_loop_new(nullptr, FALSE), &g_main_loop_unref),
-        view_(height, [this](BarCommand command) { send(command); }) {
+        view_(height, [this](const BarMessage& message) { send(message); }) {
     GtkWidget* plug = plug_.get();
     gtk_widget_set_size_request(plug, -1, height);
     gtk_container_add(GTK_CONTAINER(plug), view_.widget());

@@ -80,6 +80,7 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   gtk_box_pack_start(GTK_BOX(row), host, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), titleSeparator, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), title, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(row), windowControls_.widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(root_.get()), row, TRUE, TRUE, 0);
   gtk_widget_set_size_request(progressLine_.get(), -1, kProgressPixels);
   progressDraw_ =

@@ -7,23 +7,25 @@
 
 #include "glib/gobject_ref.hpp"
 #include "glib/signal_connection.hpp"
+#include "titlebar/bar/window_controls.hpp"
 #include "titlebar/protocol/title_bar_protocol.hpp"
 #include "titlebar/protocol/title_bar_state.hpp"
 
 namespace tallowmere {
 
 // The bar's widgets: back, forward and reload-or-stop at the leading end, then the site (its
-// connection's state and its host) and, set apart from them, the page title.
+// connection's state and its host) and, set apart from them, the page title; the window's
+// controls at the trailing end. The bar is the window's title bar.
 // Plain GTK, so that the bar's instance never starts the C++ bindings the main window uses.
 class TitleBarView {
  public:
-  using CommandHandler = std::function<void(BarCommand)>;
+  using CommandHandler = BarMessageHandler;
 
   TitleBarView(int height, CommandHandler onCommand);
   TitleBarView(const TitleBarView&) = delete;
   TitleBarView& operator=(const TitleBarView&) = delete;
 
-  GtkWidget* widget() const { return root_.get(); }
+  GtkWidget* widget() const { return dragArea_.widget(); }
   void show(const TitleBarState& state);
   void showSite(const SiteIdentity& site);
   // Drawn as a line along the bar's bottom edge while the page loads.
@@ -61,6 +63,8 @@ class TitleBarView {
   GObjectRef<GtkWidget> host_ = own(gtk_label_new(nullptr));
   GObjectRef<GtkWidget> titleSeparator_ = own(gtk_separator_new(GTK_ORIENTATION_VERTICAL));
   GObjectRef<GtkWidget> title_ = own(gtk_label_new(nullptr));
+  WindowControls windowControls_{onCommand_};
+  TitleBarDragArea dragArea_{root_.get(), onCommand_};
 };
 
 }  // namespace tallowmere

@@ -166,6 +166,10 @@ struct TitleBarHost::Impl {
       return;
     }
     try {
+      if (const auto* press = std::get_if<WindowPress>(&message)) {
+        commands.pressOnTitleBar(*press);
+        return;
+      }
       switch (std::get<BarCommand>(message)) {
         case BarCommand::Back:
           commands.goBack();
@@ -178,6 +182,15 @@ struct TitleBarHost::Impl {
           break;
         case BarCommand::Stop:
           commands.stopLoading();
+          break;
+        case BarCommand::Close:
+          commands.closeWindow();
+          break;
+        case BarCommand::Minimize:
+          commands.minimizeWindow();
+          break;
+        case BarCommand::Maximize:
+          commands.toggleMaximized();
           break;
       }
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "titlebar/protocol/title_bar_protocol.hpp"
 #include "titlebar/protocol/title_bar_state.hpp"
 
 namespace tallowmere {
@@ -17,6 +18,11 @@ class TitleBarCommands {
   virtual void goForward() = 0;
   virtual void reload() = 0;
   virtual void stopLoading() = 0;
+  // The bar is the window's title bar: its controls and the presses on its own space.
+  virtual void closeWindow() = 0;
+  virtual void minimizeWindow() = 0;
+  virtual void toggleMaximized() = 0;
+  virtual void pressOnTitleBar(const WindowPress& press) = 0;
 };
 
 // The web-view window's side of its title bar: fills the band with the bar that another

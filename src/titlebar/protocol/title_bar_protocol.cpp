@@ -15,6 +15,11 @@ constexpr std::string_view kStatePrefix = "state ";
 constexpr std::string_view kPlugPrefix = "plug ";
 constexpr std::string_view kProgressPrefix = "progress ";
 constexpr std::string_view kSitePrefix = "site ";
+constexpr std::string_view kMovePrefix = "move ";
+constexpr std::string_view kMenuPrefix = "menu ";
+// Beyond any pointer button GDK reports, and any screen's coordinates.
+constexpr std::uint32_t kMaxButton = 255;
+constexpr std::int64_t kMaxCoordinate = 1 << 20;
 // Far beyond any real host name, and leaves the address room.
 constexpr std::size_t kMaxHostBytes = 1024;
 
@@ -34,10 +39,10 @@ struct CommandWord {
   std::string_view word;
 };
 constexpr CommandWord kCommandWords[] = {
-    {BarCommand::Back, "back"},
-    {BarCommand::Forward, "forward"},
-    {BarCommand::Reload, "reload"},
-    {BarCommand::Stop, "stop"},
+    {BarCommand::Back, "back"},         {BarCommand::Forward, "forward"},
+    {BarCommand::Reload, "reload"},     {BarCommand::Stop, "stop"},
+    {BarCommand::Close, "close"},       {BarCommand::Minimize, "minimize"},
+    {BarCommand::Maximize, "maximize"},
 };
 
 std::optional<bool> parseFlag(char c) {
@@ -62,6 +67,34 @@ std::string_view cutAtCharacter(std::string_view text, std::size_t maxBytes) {
   std::size_t end = maxBytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
+}
+
+// A canonical decimal with an optional minus sign (never "-0").
+std::optional<std::int32_t> parseCoordinate(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  const auto magnitude =
+      parseDecimal(negative ? text.substr(1) : text, negative ? 1 : 0, kMaxCoordinate);
+  if (!magnitude) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// "<button> <x> <y> <time>", each field once, single spaces.
+std::optional<WindowPress> parseWindowPress(WindowPress::Kind kind, std::string_view fields) {
+  std::string_view words[4];
+  for (std::size_t index = 0; index < 4; ++index) {
+    const std::size_t end = fields.find(' ');
+    if ((end == std::string_view::npos) != (index == 3)) return std::nullopt;
+    words[index] = fields.substr(0, end);
+    if (end != std::string_view::npos) fields = fields.substr(end + 1);
+  }
+  const auto button = parseDecimal(words[0], 1, kMaxButton);
+  const auto x = parseCoordinate(words[1]);
+  const auto y = parseCoordinate(words[2]);
+  const auto time = parseDecimal(words[3], 0, UINT32_MAX);
+  if (!button || !x || !y || !time) return std::nullopt;
+  return WindowPress{kind, static_cast<std::uint32_t>(*button), *x, *y,
+                     static_cast<std::uint32_t>(*time)};
 }
 
 bool isPlainText(std::string_view text) {
@@ -92,12 +125,30 @@ std::optional<BarMessage> parseBarMessage(std::string_view datagram) {
     const auto id = parseDecimal(datagram.substr(kPlugPrefix.size()), 1, UINT32_MAX);
     if (id) return BarMessage{PlugReady{static_cast<std::uint32_t>(*id)}};
   }
+  if (datagram.size() > kMaxTitleBarMessageBytes) return std::nullopt;
+  for (const auto& [kind, prefix] : {std::pair{WindowPress::Kind::Move, kMovePrefix},
+                                     std::pair{WindowPress::Kind::Menu, kMenuPrefix}}) {
+    if (!datagram.starts_with(prefix)) continue;
+    if (const auto press = parseWindowPress(kind, datagram.substr(prefix.size()))) {
+      return BarMessage{*press};
+    }
+  }
   return std::nullopt;
 }
 
 std::string encodeBarMessage(const BarMessage& message) {
   if (const auto* plug = std::get_if<PlugReady>(&message)) {
     return std::string(kPlugPrefix) + std::to_string(plug->windowId);
+  }
+  if (const auto* press = std::get_if<WindowPress>(&message)) {
+    std::string text(press->kind == WindowPress::Kind::Move ? kMovePrefix : kMenuPrefix);
+    for (const std::int64_t field : {std::int64_t{press->button}, std::int64_t{press->xRoot},
+                                     std::int64_t{press->yRoot}, std::int64_t{press->time}}) {
+      text += std::to_string(field);
+      text.push_back(' ');
+    }
+    text.pop_back();
+    return text;
   }
   const auto command = std::get<BarCommand>(message);
   for (const auto& entry : kCommandWords) {

@@ -18,13 +18,17 @@
 //                  "site <security> <host> <address>", security one of none, secure,
 //                  insecure, untrusted; the host has no space and may be empty; the address is
 //                  the rest (UTF-8, possibly empty);
-//   bar -> window: "back", "forward", "reload", "stop", or "plug <X window id>".
+//   bar -> window: "back", "forward", "reload", "stop", or "plug <X window id>";
+//                  the window's controls: "close", "minimize", "maximize" (or back from it);
+//                  a press on the bar's own space: "move <button> <x> <y> <time>" (the window
+//                  follows the pointer) or "menu <button> <x> <y> <time>" (the window's menu),
+//                  with the press's button, its place on the screen and its time.
 namespace tallowmere {
 
 // Longer datagrams are refused whole rather than cut.
 inline constexpr std::size_t kMaxTitleBarMessageBytes = 4096;
 
-enum class BarCommand { Back, Forward, Reload, Stop };
+enum class BarCommand { Back, Forward, Reload, Stop, Close, Minimize, Maximize };
 
 // The bar's plug is realised and waits to be added to the window's socket.
 struct PlugReady {
@@ -32,7 +36,18 @@ struct PlugReady {
   friend bool operator==(const PlugReady&, const PlugReady&) = default;
 };
 
-using BarMessage = std::variant<BarCommand, PlugReady>;
+// A press on the bar's empty space, which the window answers as a title bar's.
+struct WindowPress {
+  enum class Kind { Move, Menu };
+  Kind kind = Kind::Move;
+  std::uint32_t button = 1;
+  std::int32_t xRoot = 0;
+  std::int32_t yRoot = 0;
+  std::uint32_t time = 0;
+  friend bool operator==(const WindowPress&, const WindowPress&) = default;
+};
+
+using BarMessage = std::variant<BarCommand, PlugReady, WindowPress>;
 
 std::optional<BarMessage> parseBarMessage(std::string_view datagram);
 std::string encodeBarMessage(const BarMessage& message);
