@@ -39,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto message = parseBarMessage(input)) require(encodeBarMessage(*message) == input);
   if (const auto state = parseStateMessage(input)) require(encodeStateMessage(*state) == input);
   if (const auto site = parseSiteMessage(input)) require(encodeSiteMessage(*site) == input);
+  if (const auto maximized = parseMaximizedMessage(input)) {
+    require(encodeMaximizedMessage(*maximized) == input);
+  }
   // Whatever title the page has, the window sends a state the bar accepts.
   require(parseStateMessage(encodeStateMessage(TitleBarState{size % 2 == 0, size % 3 == 0,
                                                              size % 5 == 0, std::string(input)}))

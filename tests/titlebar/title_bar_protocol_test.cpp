@@ -62,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{std::string("menu 3 1 2 3\0", 13), std::nullopt},
         BarCase{"move 1 10 20 " + std::string(4096, '1'), std::nullopt}));
 
+TEST(MaximizedMessage, OnlyTheTwoFlagsParse) {
+  EXPECT_EQ(parseMaximizedMessage(encodeMaximizedMessage(true)), true);
+  EXPECT_EQ(parseMaximizedMessage(encodeMaximizedMessage(false)), false);
+  EXPECT_EQ(encodeMaximizedMessage(true), "maximized 1");
+  for (const char* bad : {"maximized", "maximized ", "maximized 2", "maximized 10", "maximized 1 ",
+                          "maximized  1", "Maximized 1", "maximize"}) {
+    EXPECT_EQ(parseMaximizedMessage(bad), std::nullopt) << bad;
+  }
+}
+
 TEST(BarMessageEncode, EveryMessageParsesBackToItself) {
   for (const BarMessage message :
        {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},

@@ -4,6 +4,7 @@
 //                                               with --start-on-request)
 //   state <back> <forward> <loading> <title>   push a state to the bar
 //   site <security> <host> <address>            push a site to the bar
+//   maximized <flag>                            push the window's maximised state
 //   close                                       drop the host (as a closing window does)
 //   quit                                        end the program
 // Like the real executable, it first offers its arguments to the hand-off, since the host
@@ -95,6 +96,8 @@ class TestHost {
       if (host_) host_->update(*state);
     } else if (const auto site = parseSiteMessage(line)) {
       if (host_) host_->updateSite(*site);
+    } else if (const auto maximized = parseMaximizedMessage(line)) {
+      if (host_) host_->updateMaximized(*maximized);
     } else {
       StdoutLog().write("test host: unknown input " + line);
     }

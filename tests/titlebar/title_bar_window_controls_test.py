@@ -3,12 +3,14 @@
 
 - The stand-in window (title_bar_test_host), the desktop's decoration layout set to
   "icon:maximize,close": the bar shows Maximize and Close, no Minimize; a click on Close and the
-  click action of Maximize reach the window as commands; a drag on the bar's own space asks the
-  window to move from where the press was, with the press's button; a double click there asks
+  click action of Maximize reach the window as commands; the window's maximised state turns
+  Maximize into Restore and back; a drag on the bar's own space asks the window to move from
+  where the press was, with the press's button; a double click there asks
   for maximise (and no move), a right click for the window's menu.
 - The real program and engine, with the landing page over HTTPS in private namespaces, under
   openbox: the web-view window asks for no decoration (_MOTIF_WM_HINTS) and gets no frame;
-  Maximize's click action and a double click on the bar maximise it and back; a drag on the bar
+  Maximize's click action maximises it and Restore's restores it; a double click on the bar
+  maximises it and back; a drag on the bar
   moves it; Close's click action closes it as the desktop's close does (one "on close").
   Where openbox is missing, the window manager's part is skipped with the reason, after the
   rest passed.
@@ -96,6 +98,18 @@ def check_stand_in(checks, executable, env, root):
         maximize.queryAction().doAction(0)
         checks.expect(log.wait_for_count(b"command: maximize", 1),
                       "Maximize's click action reaches the window")
+        host.stdin.write(b"maximized 1\n")
+        host.stdin.flush()
+        restore = bar_button(app, "Restore")
+        checks.expect(restore is not None and not live_buttons(app, "Maximize"),
+                      "a maximised window's Maximize becomes Restore")
+        host.stdin.write(b"maximized 0\n")
+        host.stdin.flush()
+        maximize = bar_button(app, "Maximize")
+        checks.expect(maximize is not None and not live_buttons(app, "Restore"),
+                      "and back to Maximize once it is not")
+        if maximize is None:
+            return
 
         x, y = bar_space(maximize)
         drag(env, x, y, 80, 40)
@@ -178,13 +192,18 @@ def check_with_window_manager(checks, env, connection, app, window):
     button.queryAction().doAction(0)
     checks.expect(gui_harness.wait_for(lambda: is_maximized(connection, window), timeout=10),
                   "Maximize's click action maximises the window")
-    button.queryAction().doAction(0)
+    restore = bar_button(app, "Restore")
+    if not checks.expect(restore is not None, "the maximised window's bar shows Restore"):
+        return
+    restore.queryAction().doAction(0)
     checks.expect(gui_harness.wait_for(lambda: not is_maximized(connection, window),
-                                       timeout=10), "and again restores it")
+                                       timeout=10) and bar_button(app, "Maximize") is not None,
+                  "Restore's click action restores it, and the bar shows Maximize again")
     x, y = bar_space(bar_button(app, "Maximize"))
     double_click(env, x, y)
     checks.expect(gui_harness.wait_for(lambda: is_maximized(connection, window), timeout=10),
                   "a double click on the bar's space maximises the window")
+    bar_button(app, "Restore")
     double_click(env, x, y)
     checks.expect(gui_harness.wait_for(lambda: not is_maximized(connection, window),
                                        timeout=10), "and another restores it")

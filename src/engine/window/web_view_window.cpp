@@ -253,6 +253,13 @@ void WebViewWindow::connectSignals() {
        G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
          return windowOf(self).onKeyPress(event);
        })},
+      // The bar shows the maximise control of a maximised window as its restore.
+      {window_.gobj(), "window-state-event",
+       G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+         windowOf(self).titleBar_->updateMaximized(
+             (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+         return FALSE;
+       })},
       {window_.gobj(), "delete-event",
        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
          return windowOf(self).onDeleteEvent();

@@ -104,6 +104,8 @@ class TitleBarInstance {
                                 view_.show(*state);
                               } else if (const auto site = parseSiteMessage(datagram)) {
                                 view_.showSite(*site);
+                              } else if (const auto maximized = parseMaximizedMessage(datagram)) {
+                                view_.showMaximized(*maximized);
                               } else if (const auto progress = parseProgressMessage(datagram)) {
                                 view_.showProgress(*progress);
                               }

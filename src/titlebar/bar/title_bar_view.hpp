@@ -30,6 +30,7 @@ class TitleBarView {
   void showSite(const SiteIdentity& site);
   // Drawn as a line along the bar's bottom edge while the page loads.
   void showProgress(std::uint32_t perMille);
+  void showMaximized(bool maximized) { windowControls_.showMaximized(maximized); }
 
  private:
   struct IconButton {

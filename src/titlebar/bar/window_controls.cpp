@@ -91,6 +91,21 @@ WindowControls::WindowControls(BarMessageHandler onCommand) : onCommand_(std::mo
   arrange();
 }
 
+void WindowControls::showMaximized(bool maximized) {
+  if (maximized == maximized_) return;
+  maximized_ = maximized;
+  for (const Control& control : controls_) {
+    if (control.which != WindowControl::Maximize) continue;
+    GtkWidget* button = control.button.get();
+    GtkImage* icon = GTK_IMAGE(gtk_button_get_image(GTK_BUTTON(button)));
+    gtk_image_set_from_icon_name(icon,
+                                 maximized ? "window-restore-symbolic" : "window-maximize-symbolic",
+                                 GTK_ICON_SIZE_MENU);
+    gtk_image_set_pixel_size(icon, kIconPixels);
+    atk_object_set_name(gtk_widget_get_accessible(button), maximized ? "Restore" : "Maximize");
+  }
+}
+
 void WindowControls::arrange() {
   gchar* layout = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-decoration-layout", &layout, nullptr);

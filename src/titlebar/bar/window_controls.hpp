@@ -31,6 +31,8 @@ class WindowControls {
   WindowControls& operator=(const WindowControls&) = delete;
 
   GtkWidget* widget() const { return box_.get(); }
+  // A maximised window's control restores it.
+  void showMaximized(bool maximized);
 
  private:
   struct Control {
@@ -41,6 +43,7 @@ class WindowControls {
   void arrange();
 
   BarMessageHandler onCommand_;
+  bool maximized_ = false;
   GObjectRef<GtkWidget> box_ =
       GObjectRef<GtkWidget>::share(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
   std::vector<Control> controls_;

@@ -217,7 +217,9 @@ struct TitleBarHost::Impl {
     if (!bar || bar->channel() < 0) return;
     // Both go again together should either not fit: the bar shows no site with a stale title.
     if (sendDatagram(bar->channel(), encodeSiteMessage(site)) == SendOutcome::WouldBlock ||
-        sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock) {
+        sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock ||
+        sendDatagram(bar->channel(), encodeMaximizedMessage(maximized)) ==
+            SendOutcome::WouldBlock) {
       // The bar is behind; the newest state is sent once it has room.
       stateRetry = SourceGuard(callLater(kStateRetryDelay, [this] {
         stateRetry.forget();
@@ -248,6 +250,7 @@ struct TitleBarHost::Impl {
   Gtk::Socket socket;
   TitleBarState state;
   SiteIdentity site;
+  bool maximized = false;
   RestartBudget restarts{kMaxRestarts, kRestartPeriod};
   std::optional<std::uint32_t> pendingPlug;
   SourceGuard stateRetry;
@@ -279,6 +282,12 @@ void TitleBarHost::update(const TitleBarState& state) {
 void TitleBarHost::updateSite(const SiteIdentity& site) {
   if (!impl_ || impl_->site == site) return;
   impl_->site = site;
+  impl_->sendState();
+}
+
+void TitleBarHost::updateMaximized(bool maximized) {
+  if (!impl_ || impl_->maximized == maximized) return;
+  impl_->maximized = maximized;
   impl_->sendState();
 }
 

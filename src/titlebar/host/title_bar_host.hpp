@@ -40,6 +40,8 @@ class TitleBarHost {
 
   void update(const TitleBarState& state);
   void updateSite(const SiteIdentity& site);
+  // Shown by the bar's maximise control.
+  void updateMaximized(bool maximized);
   // The page's load, from 0 to 1. Sent at most every so often, the newest value last, so
   // that a busy load does not flood the bar.
   void updateProgress(double fraction);

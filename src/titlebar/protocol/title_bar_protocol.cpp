@@ -15,6 +15,7 @@ constexpr std::string_view kStatePrefix = "state ";
 constexpr std::string_view kPlugPrefix = "plug ";
 constexpr std::string_view kProgressPrefix = "progress ";
 constexpr std::string_view kSitePrefix = "site ";
+constexpr std::string_view kMaximizedPrefix = "maximized ";
 constexpr std::string_view kMovePrefix = "move ";
 constexpr std::string_view kMenuPrefix = "menu ";
 // Beyond any pointer button GDK reports, and any screen's coordinates.
@@ -185,6 +186,17 @@ std::string encodeStateMessage(const TitleBarState& state) {
   const std::string title = validUtf8(state.title);
   message.append(cutAtCharacter(title, kMaxTitleBarMessageBytes - message.size()));
   return message;
+}
+
+std::optional<bool> parseMaximizedMessage(std::string_view datagram) {
+  if (datagram.size() != kMaximizedPrefix.size() + 1 || !datagram.starts_with(kMaximizedPrefix)) {
+    return std::nullopt;
+  }
+  return parseFlag(datagram.back());
+}
+
+std::string encodeMaximizedMessage(bool maximized) {
+  return std::string(kMaximizedPrefix) + (maximized ? '1' : '0');
 }
 
 std::optional<std::uint32_t> parseProgressMessage(std::string_view datagram) {

@@ -18,6 +18,7 @@
 //                  "site <security> <host> <address>", security one of none, secure,
 //                  insecure, untrusted; the host has no space and may be empty; the address is
 //                  the rest (UTF-8, possibly empty);
+//                  "maximized <flag>", 0 or 1, whether the window is maximised;
 //   bar -> window: "back", "forward", "reload", "stop", or "plug <X window id>";
 //                  the window's controls: "close", "minimize", "maximize" (or back from it);
 //                  a press on the bar's own space: "move <button> <x> <y> <time>" (the window
@@ -61,6 +62,10 @@ std::optional<SiteIdentity> parseSiteMessage(std::string_view datagram);
 // Always yields a message that parses, as encodeStateMessage does; spaces in the host are
 // escaped.
 std::string encodeSiteMessage(const SiteIdentity& site);
+
+// Whether the window is maximised, which its maximise control shows.
+std::optional<bool> parseMaximizedMessage(std::string_view datagram);
+std::string encodeMaximizedMessage(bool maximized);
 
 inline constexpr std::uint32_t kFullProgress = 1000;
 // Per mille of the page's load, shown while the page loads.
