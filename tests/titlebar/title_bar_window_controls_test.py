@@ -53,12 +53,12 @@ def xdotool(env, *words):
     subprocess.run(["xdotool", *[str(word) for word in words]], env=env, check=True)
 
 
-def drag(env, x, y, dx, dy):
-    """A press at (x, y), a drag by (dx, dy) in two steps, and a release."""
+def drag(env, x, y, dx, dy, steps=8):
+    """A press at (x, y), a drag by (dx, dy) in steps as a hand makes it, and a release."""
     xdotool(env, "mousemove", 0, 0, "mousemove", "--sync", x, y, "mousedown", 1)
-    xdotool(env, "mousemove", x + dx // 4, y + dy // 4)
-    time.sleep(0.3)
-    xdotool(env, "mousemove", x + dx, y + dy)
+    for step in range(1, steps + 1):
+        time.sleep(0.1)
+        xdotool(env, "mousemove", x + dx * step // steps, y + dy * step // steps)
     time.sleep(0.3)
     xdotool(env, "mouseup", 1)
 

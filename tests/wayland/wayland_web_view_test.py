@@ -91,7 +91,7 @@ def pointer_criticals(stderr_path):
             if b"pointer" in line or b"GDK_IS_DEVICE" in line]
 
 
-def check_bar(checks, program, executable, stderr_path):
+def check_bar(checks, program, executable):
     """The title bar's checks; returns 77 where this build's bar cannot reach the window."""
     pid = program.pid
     reason = xembed_reason(executable)
@@ -136,8 +136,6 @@ def check_bar(checks, program, executable, stderr_path):
         gui_harness.wait_for(lambda: not is_running(killed)) and
         bar_button(app, "Back", timeout=RESTART_TIMEOUT) is not None,
         "a killed bar comes back within the restart budget, its buttons found again")
-    checks.expect(not pointer_criticals(stderr_path),
-                  "still no Gdk-CRITICAL about a missing pointer")
     return 0
 
 
@@ -180,11 +178,11 @@ def inside(executable):
         checks.expect(gui_harness.wait_for(
             lambda: sum(line.startswith(b"evaluateJavaScript") for line in program.log.lines())
             >= PROBES, timeout=60), "the six probes log")
-        pointer = pointer_criticals(program.stderr_path)
-        checks.expect(not pointer, "no Gdk-CRITICAL about a missing pointer (%d found)" %
-                      len(pointer))
         if checks.failures == 0:
-            status = check_bar(checks, program, executable, program.stderr_path)
+            status = check_bar(checks, program, executable)
+        pointer = pointer_criticals(program.stderr_path)
+        checks.expect(not pointer, "no Gdk-CRITICAL about a missing pointer, the bar's "
+                      "included (%d found)" % len(pointer))
     finally:
         program.end()
         with open(program.stderr_path, "rb") as err:

@@ -164,13 +164,17 @@ TitleBarDragArea::~TitleBarDragArea() {
 
 bool TitleBarDragArea::onPress(const GdkEventButton& event) {
   const auto* any = reinterpret_cast<const GdkEvent*>(&event);
-  if (event.type == GDK_2BUTTON_PRESS && event.button == GDK_BUTTON_PRIMARY) {
-    pending_.reset();
-    onPress_(BarCommand::Maximize);
-    return true;
-  }
-  if (event.type != GDK_BUTTON_PRESS) return false;
+  // Double clicks are told from the presses themselves, by the desktop's time and distance:
+  // presses the window forwards come without the toolkit's own double-click events.
+  if (event.type != GDK_BUTTON_PRESS) return event.button == GDK_BUTTON_PRIMARY;
   if (event.button == GDK_BUTTON_PRIMARY) {
+    if (isDoubleClick(event)) {
+      pending_.reset();
+      lastPrimary_.reset();
+      onPress_(BarCommand::Maximize);
+      return true;
+    }
+    lastPrimary_ = LastPress{event.time, event.x_root, event.y_root};
     // A drag, not a press, moves the window: a double click must find the window where it was.
     pending_ = Pending{event.button, event.x, event.y, event.x_root, event.y_root};
     return true;
@@ -180,6 +184,17 @@ bool TitleBarDragArea::onPress(const GdkEventButton& event) {
     return true;
   }
   return false;
+}
+
+bool TitleBarDragArea::isDoubleClick(const GdkEventButton& event) const {
+  if (!lastPrimary_) return false;
+  gint time = 0;
+  gint distance = 0;
+  g_object_get(gtk_widget_get_settings(area_.get()), "gtk-double-click-time", &time,
+               "gtk-double-click-distance", &distance, nullptr);
+  return event.time - lastPrimary_->time <= static_cast<guint32>(time) &&
+         std::abs(event.x_root - lastPrimary_->xRoot) <= distance &&
+         std::abs(event.y_root - lastPrimary_->yRoot) <= distance;
 }
 
 bool TitleBarDragArea::onMotion(const GdkEventMotion& event) {

@@ -65,6 +65,7 @@ class TitleBarDragArea {
 
  private:
   bool onPress(const GdkEventButton& event);
+  bool isDoubleClick(const GdkEventButton& event) const;
   bool onMotion(const GdkEventMotion& event);
   void send(WindowPress::Kind kind, guint button, double xRoot, double yRoot, guint32 time,
             const GdkEvent* event);
@@ -78,6 +79,11 @@ class TitleBarDragArea {
     double x, y, xRoot, yRoot;
   };
   std::optional<Pending> pending_;
+  struct LastPress {
+    guint32 time;
+    double xRoot, yRoot;
+  };
+  std::optional<LastPress> lastPrimary_;
   SignalConnection pressed_;
   SignalConnection released_;
   SignalConnection moved_;
