@@ -109,12 +109,21 @@ FindBar::FindBar(WebKitWebView* view, std::function<void()> focusPage)
   entry_.signal_stop_search().connect([this] { close(); });
   entry_.signal_key_press_event().connect([this](GdkEventKey* event) { return onEntryKey(event); },
                                           false);
+  entry_.signal_button_press_event().connect(
+      [this](GdkEventButton*) {
+        keepSelected_ = false;
+        return false;
+      },
+      false);
+  entry_.property_selection_bound().signal_changed().connect([this] { onSelectionChanged(); });
   previous_.signal_clicked().connect([this] { previous(); });
   next_.signal_clicked().connect([this] { next(); });
   close_.signal_clicked().connect([this] { close(); });
   bar_.property_search_mode_enabled().signal_changed().connect([this] {
     // Closed by its own button too: the page keeps no highlights, and has the keys again.
     if (isOpen()) return;
+    keepSelected_ = false;
+    reselect_.reset();
     webkit_find_controller_search_finish(controller_);
     webkit_user_content_manager_remove_style_sheet(content_, currentMatchStyle_.get());
     focusPage_();
@@ -127,6 +136,7 @@ void FindBar::open() {
   entry_.grab_focus();
   entry_.select_region(0, -1);
   if (wasOpen) return;
+  keepSelected_ = !entry_.get_text().empty();
   webkit_user_content_manager_add_style_sheet(content_, currentMatchStyle_.get());
   // The last text, highlighted again from the start.
   search();
@@ -138,6 +148,8 @@ void FindBar::close() {
 
 void FindBar::search() {
   const Glib::ustring text = entry_.get_text();
+  if (text != searched_) keepSelected_ = false;
+  searched_ = text;
   if (text.empty()) {
     webkit_find_controller_search_finish(controller_);
     findCount_ = FindCount{};
@@ -179,7 +191,19 @@ void FindBar::previous() {
   showCount();
 }
 
+void FindBar::onSelectionChanged() {
+  int start = 0;
+  int end = 0;
+  if (!keepSelected_ || entry_.get_selection_bounds(start, end)) return;
+  // Not from within the entry's own handling of the lost selection.
+  reselect_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this] {
+    reselect_.forget();
+    if (keepSelected_) entry_.select_region(0, -1);
+  }));
+}
+
 bool FindBar::onEntryKey(GdkEventKey* event) {
+  keepSelected_ = false;
   const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
                      event->keyval == GDK_KEY_ISO_Enter;
   const unsigned modifiers = event->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);

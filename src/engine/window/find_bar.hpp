@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "glib/main_loop.hpp"
+
 namespace tallowmere {
 
 // Counted no further: a page with more shows that it has more.
@@ -67,6 +69,7 @@ class FindBar {
   void search();
   void showCount();
   bool onEntryKey(GdkEventKey* event);
+  void onSelectionChanged();
 
   WebKitFindController* controller_;
   WebKitUserContentManager* content_;
@@ -84,6 +87,11 @@ class FindBar {
   Gtk::Label count_;
   Gtk::Button close_;
   FindCount findCount_;
+  // The text shown again stays selected until the user does something with it, though the
+  // page's selection of the match takes the primary selection, and with it the entry's.
+  bool keepSelected_ = false;
+  Glib::ustring searched_;
+  SourceGuard reselect_;
 };
 
 }  // namespace tallowmere
