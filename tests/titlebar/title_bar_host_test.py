@@ -10,7 +10,8 @@ at most 3 times in quick succession, and the window goes on; dropping the host e
 instance; killing the window's process ends the instance too. A bar started on request: none
 runs before, the band meanwhile has the colour the bar's background then has, and the bar
 appears with the state pushed before it started. The page's title is set apart from the host by
-a separator.
+a separator. The zoom level shows while it is not 100 %, and a click on it asks the window to
+reset it. At 360 pixels the host, with its port, keeps its whole width and the title gives way.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
@@ -221,6 +222,71 @@ def check_title_set_apart(checks, host):
         "without a title, no separator shows")
 
 
+def check_zoom_level(checks, host, env):
+    """The level shows as a button while it is not 100 %; a click asks the window to reset."""
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    if not checks.expect(app is not None, "the window is on the accessibility bus"):
+        return
+    def level_shows(name):
+        return showing_extents(app, lambda node: node.getRoleName() == "push button" and
+                               node.name == name)
+
+    checks.expect(not level_shows("Zoom 100 %"), "no zoom level shows at first")
+    host.send("zoom 110")
+    level = bar_button(app, "Zoom 110 %", timeout=10)
+    if not checks.expect(level is not None, "the bar shows a zoom of 110 %"):
+        return
+    checks.expect("Ctrl+0" in level.description,
+                  "the zoom level's tooltip names Ctrl+0: %r" % level.description)
+    click(env, level)
+    checks.expect(host.log.wait_for_count(b"command: zoom-reset", 1),
+                  "a click on the zoom level asks the window to reset it")
+    host.send("zoom 100")
+    checks.expect(gui_harness.wait_for(lambda: not level_shows("Zoom 110 %") and
+                                       not level_shows("Zoom 100 %")),
+                  "at 100 % the zoom level goes")
+
+
+def host_window(connection, pid):
+    for window in gui_harness.mapped_windows_of(connection, pid):
+        if window.get_wm_name() == "TitleBarTestHost":
+            return window
+    return None
+
+
+def check_narrow_window(checks, host, env):
+    """At 360 pixels the host, port and all, is as wide as in a wide window; the title is cut."""
+    from Xlib import display
+    connection = display.Display(env["DISPLAY"])
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    window = host_window(connection, host.process.pid)
+    if not checks.expect(app is not None and window is not None, "the stand-in window is there"):
+        return
+    site_host = "shop.product.example:8443"
+    title = "Checkout - Your basket and the delivery options for today"
+    host.send("site secure %s https://%s/basket" % (site_host, site_host))
+    host.send("state 0 0 0 " + title)
+
+    def widths():
+        found = [showing_extents(app, lambda node: node.getRoleName() == "label" and
+                                 node.name == name) for name in (site_host, title)]
+        return [part[0].width for part in found] if all(len(p) == 1 for p in found) else None
+
+    def resized(width):
+        subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), "240"],
+                       env=env, check=True)
+        return gui_harness.wait_for(
+            lambda: window.get_geometry().width == width and widths(), timeout=10)
+
+    wide = resized(900)
+    narrow = resized(360)
+    checks.expect(wide and narrow and narrow[0] == wide[0],
+                  "at 360 pixels the host keeps its whole width: %r, %r" % (wide, narrow))
+    checks.expect(wide and narrow and narrow[1] < wide[1],
+                  "at 360 pixels the title gives way: %r, %r" % (wide, narrow))
+    resized(640)
+
+
 def send_as_bar(bar, datagrams):
     """Sends datagrams on the bar's own end of its channel, borrowed from the bar process."""
     pidfd = os.pidfd_open(bar)
@@ -338,6 +404,8 @@ def main():
                           host.log.count(BAR_ARGS_LINE) == 1 and host.log.lines()[0] == b"args: []",
                           "the instance's args line appears whole, once")
             check_title_set_apart(checks, host)
+            check_zoom_level(checks, host, env)
+            check_narrow_window(checks, host, env)
             check_buttons_and_commands(checks, host, env)
             check_empty_datagram(checks, host)
             check_restarts(checks, host)

@@ -124,6 +124,8 @@ FindBar::FindBar(WebKitWebView* view, std::function<void()> focusPage)
     if (isOpen()) return;
     keepSelected_ = false;
     reselect_.reset();
+    // Counted afresh when it opens again.
+    count_.set_text("");
     webkit_find_controller_search_finish(controller_);
     webkit_user_content_manager_remove_style_sheet(content_, currentMatchStyle_.get());
     focusPage_();

@@ -202,7 +202,7 @@ void TitleBarView::showSite(const SiteIdentity& site) {
   int natural = 0;
   gtk_widget_get_preferred_width(host, nullptr, &natural);
   natural -= gtk_widget_get_margin_start(host) + gtk_widget_get_margin_end(host);
-  gtk_widget_set_size_request(host, std::min(natural, kWholeHostPixels), -1);
+  gtk_widget_set_size_request(host, std::clamp(natural, 0, kWholeHostPixels), -1);
   showTitleSeparator();
 }
 
