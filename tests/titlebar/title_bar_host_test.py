@@ -2,7 +2,7 @@
 """The title bar's host and its instance, with a stand-in window, under a private X server.
 
 The stand-in window (title_bar_test_host) hosts the bar like the web-view window does and logs
-the commands it receives; lines on its standard input push states. Checks: one instance with a
+the commands it receives; lines on its standard input push states (and "width N" resizes it). Checks: one instance with a
 whole args line; the buttons are reachable through AT-SPI in the window and follow the pushed
 state; pointer clicks reach the window as commands; an empty datagram from the bar is skipped
 without losing the next command or the instance; a killed instance is reaped and replaced,
@@ -238,6 +238,9 @@ def check_zoom_level(checks, host, env):
         return
     checks.expect("Ctrl+0" in level.description,
                   "the zoom level's tooltip names Ctrl+0: %r" % level.description)
+    checks.expect(gui_harness.wait_for(lambda: any(box.x >= 0 and box.width > 0
+                                                   for box in level_shows("Zoom 110 %"))),
+                  "the zoom level shows on screen")
     click(env, level)
     checks.expect(host.log.wait_for_count(b"command: zoom-reset", 1),
                   "a click on the zoom level asks the window to reset it")
@@ -247,36 +250,31 @@ def check_zoom_level(checks, host, env):
                   "at 100 % the zoom level goes")
 
 
-def host_window(connection, pid):
-    for window in gui_harness.mapped_windows_of(connection, pid):
-        if window.get_wm_name() == "TitleBarTestHost":
-            return window
-    return None
-
-
-def check_narrow_window(checks, host, env):
-    """At 360 pixels the host, port and all, is as wide as in a wide window; the title is cut."""
-    from Xlib import display
-    connection = display.Display(env["DISPLAY"])
+def check_narrow_window(checks, host):
+    """At 360 pixels the host, port and all, is as wide as in a wide window; the title, however
+    short, gives way."""
     app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
-    window = host_window(connection, host.process.pid)
-    if not checks.expect(app is not None and window is not None, "the stand-in window is there"):
+    if not checks.expect(app is not None, "the window is on the accessibility bus"):
         return
-    site_host = "shop.product.example:8443"
-    title = "Checkout - Your basket and the delivery options for today"
+    site_host = "shop.example:8443"
+    title = "Your basket"
     host.send("site secure %s https://%s/basket" % (site_host, site_host))
     host.send("state 0 0 0 " + title)
 
-    def widths():
+    def labels():
         found = [showing_extents(app, lambda node: node.getRoleName() == "label" and
                                  node.name == name) for name in (site_host, title)]
-        return [part[0].width for part in found] if all(len(p) == 1 for p in found) else None
+        return [part[0] for part in found] if all(len(p) == 1 for p in found) else None
 
     def resized(width):
-        subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), "240"],
-                       env=env, check=True)
-        return gui_harness.wait_for(
-            lambda: window.get_geometry().width == width and widths(), timeout=10)
+        """The host's and the title's extents once the window is that wide."""
+        def laid_out():
+            # The title reaches the bar's end, short of its margin, once the bar has the width.
+            found = labels()
+            return found if found and abs(found[1].x + found[1].width - width) <= 16 else None
+        host.send("width %d" % width)
+        shown = gui_harness.wait_for(laid_out, timeout=10)
+        return [box.width for box in shown] if shown else None
 
     wide = resized(900)
     narrow = resized(360)
@@ -284,7 +282,7 @@ def check_narrow_window(checks, host, env):
                   "at 360 pixels the host keeps its whole width: %r, %r" % (wide, narrow))
     checks.expect(wide and narrow and narrow[1] < wide[1],
                   "at 360 pixels the title gives way: %r, %r" % (wide, narrow))
-    resized(640)
+    host.send("width 640")
 
 
 def send_as_bar(bar, datagrams):
@@ -405,7 +403,7 @@ def main():
                           "the instance's args line appears whole, once")
             check_title_set_apart(checks, host)
             check_zoom_level(checks, host, env)
-            check_narrow_window(checks, host, env)
+            check_narrow_window(checks, host)
             check_buttons_and_commands(checks, host, env)
             check_empty_datagram(checks, host)
             check_restarts(checks, host)

@@ -84,6 +84,8 @@ class TestHost {
       if (host_) host_->start();
     } else if (line == "close") {
       host_.reset();
+    } else if (line.starts_with("width ")) {
+      window_.resize(std::stoi(line.substr(6)), 240);
     } else if (line == "quit") {
       Gtk::Main::quit();
     } else if (const auto state = parseStateMessage(line)) {
