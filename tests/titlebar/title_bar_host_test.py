@@ -2,16 +2,17 @@
 """The title bar's host and its instance, with a stand-in window, under a private X server.
 
 The stand-in window (title_bar_test_host) hosts the bar like the web-view window does and logs
-the commands it receives; lines on its standard input push states (and "width N" resizes it). Checks: one instance with a
-whole args line; the buttons are reachable through AT-SPI in the window and follow the pushed
-state; pointer clicks reach the window as commands; an empty datagram from the bar is skipped
-without losing the next command or the instance; a killed instance is reaped and replaced,
-at most 3 times in quick succession, and the window goes on; dropping the host ends the
-instance; killing the window's process ends the instance too. A bar started on request: none
-runs before, the band meanwhile has the colour the bar's background then has, and the bar
-appears with the state pushed before it started. The page's title is set apart from the host by
-a separator. The zoom level shows while it is not 100 %, and a click on it asks the window to
-reset it. At 360 pixels the host, with its port, keeps its whole width and the title gives way.
+the commands it receives; lines on its standard input push states ("width N" resizes it).
+Checks: one instance with a whole args line; the buttons are reachable through AT-SPI in the
+window and follow the pushed state; pointer clicks reach the window as commands; an empty
+datagram from the bar is skipped without losing the next command or the instance; a killed
+instance is reaped and replaced, at most 3 times in quick succession, and the window goes on;
+dropping the host ends the instance; killing the window's process ends the instance too. A bar
+started on request: none runs before, the band meanwhile has the colour the bar's background
+then has, and the bar appears with the state pushed before it started. The page's title is set
+apart from the host by a separator. The zoom level shows while it is not 100 %, and a click on
+it asks the window to reset it. At 360 pixels the host, with its port, keeps its whole width
+and the title gives way.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
