@@ -150,8 +150,6 @@ void FindBar::close() {
 
 void FindBar::search() {
   const Glib::ustring text = entry_.get_text();
-  if (text != searched_) keepSelected_ = false;
-  searched_ = text;
   if (text.empty()) {
     webkit_find_controller_search_finish(controller_);
     findCount_ = FindCount{};

@@ -90,7 +90,6 @@ class FindBar {
   // The text shown again stays selected until the user does something with it, though the
   // page's selection of the match takes the primary selection, and with it the entry's.
   bool keepSelected_ = false;
-  Glib::ustring searched_;
   SourceGuard reselect_;
 };
 

@@ -13,7 +13,7 @@ constexpr int kSpacing = 2;
 constexpr int kProgressPixels = 2;
 // The host keeps its whole width up to this, however narrow the window: the title gives way
 // first. A longer one is cut at its start, keeping the domain's end.
-constexpr int kWholeHostPixels = 200;
+constexpr int kWholeHostPixels = 180;
 
 // Secondary beside the host, yet 4.5:1 or more on the bar in the light and the dark theme
 // (the theme's dim labels are not).
