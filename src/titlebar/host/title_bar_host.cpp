@@ -205,7 +205,7 @@ struct TitleBarHost::Impl {
   void sendState() {
     stateRetry.reset();
     if (!bar || bar->channel() < 0) return;
-    // Both go again together should either not fit: the bar shows no site with a stale title.
+    // All go again together should any not fit: the bar shows no site with a stale title.
     if (sendDatagram(bar->channel(), encodeSiteMessage(site)) == SendOutcome::WouldBlock ||
         sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock ||
         sendDatagram(bar->channel(), encodeZoomMessage(zoom)) == SendOutcome::WouldBlock) {
