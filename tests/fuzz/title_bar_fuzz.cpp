@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto message = parseBarMessage(input)) require(encodeBarMessage(*message) == input);
   if (const auto state = parseStateMessage(input)) require(encodeStateMessage(*state) == input);
   if (const auto site = parseSiteMessage(input)) require(encodeSiteMessage(*site) == input);
+  // A zoom level is in range, and the window sends it so that the bar reads it back.
+  if (const auto zoom = parseZoomMessage(input)) {
+    require(*zoom >= 1 && *zoom <= kMaxZoomPercent);
+    require(parseZoomMessage(encodeZoomMessage(*zoom)) == zoom);
+  }
   // Whatever title the page has, the window sends a state the bar accepts.
   require(parseStateMessage(encodeStateMessage(TitleBarState{size % 2 == 0, size % 3 == 0,
                                                              size % 5 == 0, std::string(input)}))

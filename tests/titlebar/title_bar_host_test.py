@@ -2,15 +2,17 @@
 """The title bar's host and its instance, with a stand-in window, under a private X server.
 
 The stand-in window (title_bar_test_host) hosts the bar like the web-view window does and logs
-the commands it receives; lines on its standard input push states. Checks: one instance with a
-whole args line; the buttons are reachable through AT-SPI in the window and follow the pushed
-state; pointer clicks reach the window as commands; an empty datagram from the bar is skipped
-without losing the next command or the instance; a killed instance is reaped and replaced,
-at most 3 times in quick succession, and the window goes on; dropping the host ends the
-instance; killing the window's process ends the instance too. A bar started on request: none
-runs before, the band meanwhile has the colour the bar's background then has, and the bar
-appears with the state pushed before it started. The page's title is set apart from the host by
-a separator.
+the commands it receives; lines on its standard input push states ("width N" resizes it).
+Checks: one instance with a whole args line; the buttons are reachable through AT-SPI in the
+window and follow the pushed state; pointer clicks reach the window as commands; an empty
+datagram from the bar is skipped without losing the next command or the instance; a killed
+instance is reaped and replaced, at most 3 times in quick succession, and the window goes on;
+dropping the host ends the instance; killing the window's process ends the instance too. A bar
+started on request: none runs before, the band meanwhile has the colour the bar's background
+then has, and the bar appears with the state pushed before it started. The page's title is set
+apart from the host by a separator. The zoom level shows while it is not 100 %, and a click on
+it asks the window to reset it. At 360 pixels the host, with its port, keeps its whole width
+and the title gives way.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
@@ -221,6 +223,69 @@ def check_title_set_apart(checks, host):
         "without a title, no separator shows")
 
 
+def check_zoom_level(checks, host, env):
+    """The level shows as a button while it is not 100 %; a click asks the window to reset."""
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    if not checks.expect(app is not None, "the window is on the accessibility bus"):
+        return
+    def level_shows(name):
+        return showing_extents(app, lambda node: node.getRoleName() == "push button" and
+                               node.name == name)
+
+    checks.expect(not level_shows("Zoom 100 %"), "no zoom level shows at first")
+    host.send("zoom 110")
+    level = bar_button(app, "Zoom 110 %", timeout=10)
+    if not checks.expect(level is not None, "the bar shows a zoom of 110 %"):
+        return
+    checks.expect("Ctrl+0" in level.description,
+                  "the zoom level's tooltip names Ctrl+0: %r" % level.description)
+    checks.expect(gui_harness.wait_for(lambda: any(box.x >= 0 and box.width > 0
+                                                   for box in level_shows("Zoom 110 %"))),
+                  "the zoom level shows on screen")
+    click(env, level)
+    checks.expect(host.log.wait_for_count(b"command: zoom-reset", 1),
+                  "a click on the zoom level asks the window to reset it")
+    host.send("zoom 100")
+    checks.expect(gui_harness.wait_for(lambda: not level_shows("Zoom 110 %") and
+                                       not level_shows("Zoom 100 %")),
+                  "at 100 % the zoom level goes")
+
+
+def check_narrow_window(checks, host):
+    """At 360 pixels the host, port and all, is as wide as in a wide window; the title, however
+    short, gives way."""
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    if not checks.expect(app is not None, "the window is on the accessibility bus"):
+        return
+    site_host = "shop.example:8443"
+    title = "Your basket"
+    host.send("site secure %s https://%s/basket" % (site_host, site_host))
+    host.send("state 0 0 0 " + title)
+
+    def labels():
+        found = [showing_extents(app, lambda node: node.getRoleName() == "label" and
+                                 node.name == name) for name in (site_host, title)]
+        return [part[0] for part in found] if all(len(p) == 1 for p in found) else None
+
+    def resized(width):
+        """The host's and the title's extents once the window is that wide."""
+        def laid_out():
+            # The title reaches the bar's end, short of its margin, once the bar has the width.
+            found = labels()
+            return found if found and abs(found[1].x + found[1].width - width) <= 16 else None
+        host.send("width %d" % width)
+        shown = gui_harness.wait_for(laid_out, timeout=10)
+        return [box.width for box in shown] if shown else None
+
+    wide = resized(900)
+    narrow = resized(360)
+    checks.expect(wide and narrow and narrow[0] == wide[0],
+                  "at 360 pixels the host keeps its whole width: %r, %r" % (wide, narrow))
+    checks.expect(wide and narrow and narrow[1] < wide[1],
+                  "at 360 pixels the title gives way: %r, %r" % (wide, narrow))
+    host.send("width 640")
+
+
 def send_as_bar(bar, datagrams):
     """Sends datagrams on the bar's own end of its channel, borrowed from the bar process."""
     pidfd = os.pidfd_open(bar)
@@ -338,6 +403,8 @@ def main():
                           host.log.count(BAR_ARGS_LINE) == 1 and host.log.lines()[0] == b"args: []",
                           "the instance's args line appears whole, once")
             check_title_set_apart(checks, host)
+            check_zoom_level(checks, host, env)
+            check_narrow_window(checks, host)
             check_buttons_and_commands(checks, host, env)
             check_empty_datagram(checks, host)
             check_restarts(checks, host)

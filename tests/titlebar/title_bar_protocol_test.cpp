@@ -22,7 +22,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BarMessageParse,
     testing::Values(BarCase{"back", BarCommand::Back}, BarCase{"forward", BarCommand::Forward},
                     BarCase{"reload", BarCommand::Reload}, BarCase{"stop", BarCommand::Stop},
-                    BarCase{"plug 1", PlugReady{1}},
+                    BarCase{"zoom-reset", BarCommand::ZoomReset},
+                    BarCase{"zoom-reset ", std::nullopt}, BarCase{"zoom reset", std::nullopt},
+                    BarCase{"zoom 100", std::nullopt}, BarCase{"plug 1", PlugReady{1}},
                     BarCase{"plug 4294967295", PlugReady{4294967295U}}, BarCase{"", std::nullopt},
                     BarCase{"back ", std::nullopt}, BarCase{"Back", std::nullopt},
                     BarCase{"back\n", std::nullopt},
@@ -38,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BarMessageEncode, EveryMessageParsesBackToItself) {
   for (const BarMessage message : {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},
                                    BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop},
-                                   BarMessage{PlugReady{1}}, BarMessage{PlugReady{0x1c00003}}}) {
+                                   BarMessage{BarCommand::ZoomReset}, BarMessage{PlugReady{1}},
+                                   BarMessage{PlugReady{0x1c00003}}}) {
     EXPECT_EQ(parseBarMessage(encodeBarMessage(message)), message);
   }
 }
@@ -134,6 +137,45 @@ TEST(ProgressMessage, RoundTripsAndNeitherPeerMistakesItForAnotherMessage) {
   EXPECT_EQ(parseProgressMessage(encodeProgressMessage(5000)), kFullProgress);
   EXPECT_EQ(parseProgressMessage(encodeStateMessage({false, false, true, "progress 5"})),
             std::nullopt);
+}
+
+struct ZoomCase {
+  std::string datagram;
+  std::optional<std::uint32_t> expected;
+};
+
+class ZoomMessageParse : public testing::TestWithParam<ZoomCase> {};
+
+TEST_P(ZoomMessageParse, AcceptsPerCentInRangeAndIgnoresLaterFields) {
+  EXPECT_EQ(parseZoomMessage(GetParam().datagram), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZoomMessageParse,
+    testing::Values(ZoomCase{"zoom 110", 110U}, ZoomCase{"zoom 1", 1U},
+                    ZoomCase{"zoom 10000", 10000U}, ZoomCase{"zoom 100", 100U},
+                    ZoomCase{"zoom 30 later fields", 30U}, ZoomCase{"zoom 0", std::nullopt},
+                    ZoomCase{"zoom 10001", std::nullopt}, ZoomCase{"zoom -5", std::nullopt},
+                    ZoomCase{"zoom 090", std::nullopt}, ZoomCase{"zoom 1.5", std::nullopt},
+                    ZoomCase{"zoom 110%", std::nullopt}, ZoomCase{"zoom ", std::nullopt},
+                    ZoomCase{"zoom", std::nullopt}, ZoomCase{"zoom  110", std::nullopt},
+                    ZoomCase{"Zoom 110", std::nullopt}, ZoomCase{"zoom-reset", std::nullopt},
+                    ZoomCase{"zoom 99999999999999999999999", std::nullopt},
+                    ZoomCase{"zoom 110 " + std::string(4096, 'x'), std::nullopt},
+                    ZoomCase{std::string("zoom 1\0", 7), std::nullopt}));
+
+TEST(ZoomMessage, RoundTripsClampedAndNoPeerMistakesItForAnotherMessage) {
+  for (const std::uint32_t percent : {1U, 30U, 100U, 110U, 500U, 10000U}) {
+    const std::string datagram = encodeZoomMessage(percent);
+    EXPECT_EQ(parseZoomMessage(datagram), percent);
+    EXPECT_EQ(parseStateMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseProgressMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseSiteMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseBarMessage(datagram), std::nullopt);
+  }
+  EXPECT_EQ(parseZoomMessage(encodeZoomMessage(0)), 1U);
+  EXPECT_EQ(parseZoomMessage(encodeZoomMessage(123456)), kMaxZoomPercent);
+  EXPECT_EQ(parseZoomMessage(encodeStateMessage({false, false, false, "zoom 110"})), std::nullopt);
 }
 
 struct SiteCase {

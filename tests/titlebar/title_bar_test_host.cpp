@@ -38,6 +38,7 @@ class LoggedCommands final : public TitleBarCommands {
   void goForward() override { StdoutLog().write("command: forward"); }
   void reload() override { StdoutLog().write("command: reload"); }
   void stopLoading() override { StdoutLog().write("command: stop"); }
+  void resetZoom() override { StdoutLog().write("command: zoom-reset"); }
 };
 
 class TestHost {
@@ -83,12 +84,16 @@ class TestHost {
       if (host_) host_->start();
     } else if (line == "close") {
       host_.reset();
+    } else if (line.starts_with("width ")) {
+      window_.resize(std::stoi(line.substr(6)), 240);
     } else if (line == "quit") {
       Gtk::Main::quit();
     } else if (const auto state = parseStateMessage(line)) {
       if (host_) host_->update(*state);
     } else if (const auto site = parseSiteMessage(line)) {
       if (host_) host_->updateSite(*site);
+    } else if (const auto zoom = parseZoomMessage(line)) {
+      if (host_) host_->updateZoom(*zoom);
     } else {
       StdoutLog().write("test host: unknown input " + line);
     }

@@ -83,7 +83,7 @@ def crash_and_reload(work, accessible, bar, window):
         except OSError:
             pass
     check(shows(bar, "This page crashed"), "the bar does not say that the page crashed")
-    check(has_label(bar, ws.LANDING.host), "the bar no longer names the site of the crashed page")
+    check(has_label(bar, ws.LANDING.shown_host), "the bar no longer names the site of the crashed page")
     # The page had the keys; the notice over it takes them, and Tab stays within reach.
     focus(window)
     for _ in range(4):

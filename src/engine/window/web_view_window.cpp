@@ -1,5 +1,7 @@
 #include "engine/window/web_view_window.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "engine/window/browser_keys.hpp"
@@ -169,14 +171,11 @@ void WebViewWindow::connectSignals() {
          windowOf(self).linkHover_.pointerAt(event->x_root, event->y_root);
          return FALSE;
        })},
-      // Find in page.
-      {webkit_web_view_get_find_controller(view), "found-text",
+      // Find in page: the engine's count; which match is the current one the bar follows.
+      {webkit_web_view_get_find_controller(view), "counted-matches",
        G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
-         windowOf(self).findBar_.foundText(count);
+         windowOf(self).findBar_.counted(count);
        })},
-      {webkit_web_view_get_find_controller(view), "failed-to-find-text",
-       G_CALLBACK(
-           +[](WebKitFindController*, gpointer self) { windowOf(self).findBar_.failedToFind(); })},
       // The page's menu: only what works here.
       {view, "context-menu",
        G_CALLBACK(+[](WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
@@ -211,6 +210,9 @@ void WebViewWindow::connectSignals() {
       {view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
          windowOf(self).onLoadChanged(event);
        })},
+      // The bar shows the zoom level while it is not 100 %.
+      {view, "notify::zoom-level",
+       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).updateTitleBar(); })},
       {view, "notify::is-loading",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).updateTitleBar(); })},
       {view, "notify::title",
@@ -333,6 +335,20 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
       return true;
     case BrowserKeyCommand::Find:
       findBar_.open();
+      return true;
+    case BrowserKeyCommand::FindNext:
+      if (findBar_.isOpen()) {
+        findBar_.next();
+      } else {
+        findBar_.open();
+      }
+      return true;
+    case BrowserKeyCommand::FindPrevious:
+      if (findBar_.isOpen()) {
+        findBar_.previous();
+      } else {
+        findBar_.open();
+      }
       return true;
     case BrowserKeyCommand::Print:
       print_.openDialog();
@@ -519,6 +535,8 @@ void WebViewWindow::updateTitleBar() {
       ended ? siteIdentity(endPanel_.address().c_str(),
                            {.certificateRefused = failurePages_.refusedCertificate()})
             : site_.identity());
+  titleBar_->updateZoom(
+      static_cast<std::uint32_t>(std::lround(webkit_web_view_get_zoom_level(view) * 100)));
   // Until the loading page has a title, the site alone names it.
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,

@@ -84,6 +84,7 @@ class WebViewWindow final : public TitleBarCommands {
   void goForward() override;
   void reload() override;
   void stopLoading() override;
+  void resetZoom() override { zoom_.step(ZoomStep::Reset); }
 
  private:
   struct ResourceWatch {

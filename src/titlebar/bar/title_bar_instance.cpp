@@ -106,6 +106,8 @@ class TitleBarInstance {
                                 view_.showSite(*site);
                               } else if (const auto progress = parseProgressMessage(datagram)) {
                                 view_.showProgress(*progress);
+                              } else if (const auto zoom = parseZoomMessage(datagram)) {
+                                view_.showZoom(*zoom);
                               }
                             });
                             return Reading::Continue;

@@ -11,6 +11,9 @@ namespace {
 constexpr int kIconPixels = 16;
 constexpr int kSpacing = 2;
 constexpr int kProgressPixels = 2;
+// The host keeps its whole width up to this, however narrow the window: the title gives way
+// first. A longer one is cut at its start, keeping the domain's end.
+constexpr int kWholeHostPixels = 180;
 
 // Secondary beside the host, yet 4.5:1 or more on the bar in the light and the dark theme
 // (the theme's dim labels are not).
@@ -80,6 +83,17 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   gtk_box_pack_start(GTK_BOX(row), host, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), titleSeparator, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), title, TRUE, TRUE, 0);
+  GtkWidget* zoom = zoom_.get();
+  gtk_button_set_relief(GTK_BUTTON(zoom), GTK_RELIEF_NONE);
+  gtk_widget_set_valign(zoom, GTK_ALIGN_CENTER);
+  gtk_widget_set_focus_on_click(zoom, FALSE);
+  gtk_widget_set_tooltip_text(zoom, "Reset zoom to 100 % (Ctrl+0)");
+  zoomClicked_ = SignalConnection(
+      zoom, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+        runGuarded([&] { static_cast<TitleBarView*>(self)->onCommand_(BarCommand::ZoomReset); });
+      }),
+      this);
+  gtk_box_pack_end(GTK_BOX(row), zoom, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(root_.get()), row, TRUE, TRUE, 0);
   gtk_widget_set_size_request(progressLine_.get(), -1, kProgressPixels);
   progressDraw_ =
@@ -94,6 +108,7 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
 
   show(TitleBarState{});
   showSite(SiteIdentity{});
+  showZoom(kUnzoomedPercent);
 }
 
 void TitleBarView::setUp(IconButton& button, const char* iconName, const char* name,
@@ -182,7 +197,21 @@ void TitleBarView::showSite(const SiteIdentity& site) {
   gtk_label_set_text(GTK_LABEL(host), site.host.c_str());
   gtk_widget_set_tooltip_text(host, site.address.c_str());
   gtk_widget_set_visible(host, !site.host.empty());
+  // As wide as the whole host needs, up to a bound: in a narrow window the title is cut first.
+  gtk_widget_set_size_request(host, -1, -1);
+  int natural = 0;
+  gtk_widget_get_preferred_width(host, nullptr, &natural);
+  natural -= gtk_widget_get_margin_start(host) + gtk_widget_get_margin_end(host);
+  gtk_widget_set_size_request(host, std::clamp(natural, 0, kWholeHostPixels), -1);
   showTitleSeparator();
+}
+
+void TitleBarView::showZoom(std::uint32_t percent) {
+  GtkWidget* zoom = zoom_.get();
+  const std::string level = std::to_string(percent) + " %";
+  gtk_button_set_label(GTK_BUTTON(zoom), level.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(zoom), ("Zoom " + level).c_str());
+  gtk_widget_set_visible(zoom, percent != kUnzoomedPercent);
 }
 
 void TitleBarView::showTitleSeparator() {

@@ -13,7 +13,8 @@
 namespace tallowmere {
 
 // The bar's widgets: back, forward and reload-or-stop at the leading end, then the site (its
-// connection's state and its host) and, set apart from them, the page title.
+// connection's state and its host) and, set apart from them, the page title; at the trailing
+// end, the page's zoom level while it is not 100 %, which resets it when clicked.
 // Plain GTK, so that the bar's instance never starts the C++ bindings the main window uses.
 class TitleBarView {
  public:
@@ -28,6 +29,7 @@ class TitleBarView {
   void showSite(const SiteIdentity& site);
   // Drawn as a line along the bar's bottom edge while the page loads.
   void showProgress(std::uint32_t perMille);
+  void showZoom(std::uint32_t percent);
 
  private:
   struct IconButton {
@@ -61,6 +63,8 @@ class TitleBarView {
   GObjectRef<GtkWidget> host_ = own(gtk_label_new(nullptr));
   GObjectRef<GtkWidget> titleSeparator_ = own(gtk_separator_new(GTK_ORIENTATION_VERTICAL));
   GObjectRef<GtkWidget> title_ = own(gtk_label_new(nullptr));
+  GObjectRef<GtkWidget> zoom_ = own(gtk_button_new_with_label(""));
+  SignalConnection zoomClicked_;
 };
 
 }  // namespace tallowmere

@@ -179,6 +179,9 @@ struct TitleBarHost::Impl {
         case BarCommand::Stop:
           commands.stopLoading();
           break;
+        case BarCommand::ZoomReset:
+          commands.resetZoom();
+          break;
       }
     } catch (...) {
       reportUncaughtAsyncError(std::current_exception());
@@ -202,9 +205,10 @@ struct TitleBarHost::Impl {
   void sendState() {
     stateRetry.reset();
     if (!bar || bar->channel() < 0) return;
-    // Both go again together should either not fit: the bar shows no site with a stale title.
+    // All go again together should any not fit: the bar shows no site with a stale title.
     if (sendDatagram(bar->channel(), encodeSiteMessage(site)) == SendOutcome::WouldBlock ||
-        sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock) {
+        sendDatagram(bar->channel(), encodeStateMessage(state)) == SendOutcome::WouldBlock ||
+        sendDatagram(bar->channel(), encodeZoomMessage(zoom)) == SendOutcome::WouldBlock) {
       // The bar is behind; the newest state is sent once it has room.
       stateRetry = SourceGuard(callLater(kStateRetryDelay, [this] {
         stateRetry.forget();
@@ -235,6 +239,7 @@ struct TitleBarHost::Impl {
   Gtk::Socket socket;
   TitleBarState state;
   SiteIdentity site;
+  std::uint32_t zoom = kUnzoomedPercent;
   RestartBudget restarts{kMaxRestarts, kRestartPeriod};
   std::optional<std::uint32_t> pendingPlug;
   SourceGuard stateRetry;
@@ -266,6 +271,12 @@ void TitleBarHost::update(const TitleBarState& state) {
 void TitleBarHost::updateSite(const SiteIdentity& site) {
   if (!impl_ || impl_->site == site) return;
   impl_->site = site;
+  impl_->sendState();
+}
+
+void TitleBarHost::updateZoom(std::uint32_t percent) {
+  if (!impl_ || impl_->zoom == percent) return;
+  impl_->zoom = percent;
   impl_->sendState();
 }
 

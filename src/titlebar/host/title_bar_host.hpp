@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ class TitleBarCommands {
   virtual void goForward() = 0;
   virtual void reload() = 0;
   virtual void stopLoading() = 0;
+  // Back to 100 %, as Ctrl+0.
+  virtual void resetZoom() = 0;
 };
 
 // The web-view window's side of its title bar: fills the band with the bar that another
@@ -34,6 +37,8 @@ class TitleBarHost {
 
   void update(const TitleBarState& state);
   void updateSite(const SiteIdentity& site);
+  // The page's zoom level in per cent; the bar shows it while it is not 100.
+  void updateZoom(std::uint32_t percent);
   // The page's load, from 0 to 1. Sent at most every so often, the newest value last, so
   // that a busy load does not flood the bar.
   void updateProgress(double fraction);

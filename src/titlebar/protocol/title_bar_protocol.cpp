@@ -15,6 +15,7 @@ constexpr std::string_view kStatePrefix = "state ";
 constexpr std::string_view kPlugPrefix = "plug ";
 constexpr std::string_view kProgressPrefix = "progress ";
 constexpr std::string_view kSitePrefix = "site ";
+constexpr std::string_view kZoomPrefix = "zoom ";
 // Far beyond any real host name, and leaves the address room.
 constexpr std::size_t kMaxHostBytes = 1024;
 
@@ -38,6 +39,7 @@ constexpr CommandWord kCommandWords[] = {
     {BarCommand::Forward, "forward"},
     {BarCommand::Reload, "reload"},
     {BarCommand::Stop, "stop"},
+    {BarCommand::ZoomReset, "zoom-reset"},
 };
 
 std::optional<bool> parseFlag(char c) {
@@ -150,6 +152,22 @@ std::optional<std::uint32_t> parseProgressMessage(std::string_view datagram) {
 
 std::string encodeProgressMessage(std::uint32_t perMille) {
   return std::string(kProgressPrefix) + std::to_string(std::min(perMille, kFullProgress));
+}
+
+std::optional<std::uint32_t> parseZoomMessage(std::string_view datagram) {
+  if (datagram.size() > kMaxTitleBarMessageBytes || !datagram.starts_with(kZoomPrefix)) {
+    return std::nullopt;
+  }
+  std::string_view number = datagram.substr(kZoomPrefix.size());
+  number = number.substr(0, number.find(' '));
+  const auto percent = parseDecimal(number, 1, kMaxZoomPercent);
+  if (!percent) return std::nullopt;
+  return static_cast<std::uint32_t>(*percent);
+}
+
+std::string encodeZoomMessage(std::uint32_t percent) {
+  return std::string(kZoomPrefix) +
+         std::to_string(std::clamp<std::uint32_t>(percent, 1, kMaxZoomPercent));
 }
 
 std::optional<SiteIdentity> parseSiteMessage(std::string_view datagram) {

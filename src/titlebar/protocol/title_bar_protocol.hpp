@@ -18,13 +18,15 @@
 //                  "site <security> <host> <address>", security one of none, secure,
 //                  insecure, untrusted; the host has no space and may be empty; the address is
 //                  the rest (UTF-8, possibly empty);
-//   bar -> window: "back", "forward", "reload", "stop", or "plug <X window id>".
+//                  "zoom <per cent>", the page's zoom level, 1 to 10000; later fields after
+//                  one more space are ignored, as for progress;
+//   bar -> window: "back", "forward", "reload", "stop", "zoom-reset", or "plug <X window id>".
 namespace tallowmere {
 
 // Longer datagrams are refused whole rather than cut.
 inline constexpr std::size_t kMaxTitleBarMessageBytes = 4096;
 
-enum class BarCommand { Back, Forward, Reload, Stop };
+enum class BarCommand { Back, Forward, Reload, Stop, ZoomReset };
 
 // The bar's plug is realised and waits to be added to the window's socket.
 struct PlugReady {
@@ -51,6 +53,13 @@ inline constexpr std::uint32_t kFullProgress = 1000;
 // Per mille of the page's load, shown while the page loads.
 std::optional<std::uint32_t> parseProgressMessage(std::string_view datagram);
 std::string encodeProgressMessage(std::uint32_t perMille);
+
+inline constexpr std::uint32_t kUnzoomedPercent = 100;
+inline constexpr std::uint32_t kMaxZoomPercent = 10000;
+// The page's zoom level in per cent, shown while it is not 100.
+std::optional<std::uint32_t> parseZoomMessage(std::string_view datagram);
+// Clamped to 1 .. kMaxZoomPercent, so that it always parses.
+std::string encodeZoomMessage(std::uint32_t percent);
 
 // A canonical decimal (digits only, no sign, no leading zero) within [min, max].
 std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t min,
