@@ -202,8 +202,8 @@ class WebViewLoader final : public WebViewFacility {
     usable_ = false;
     preparing_.reset();
     std::error_code code;
-    reportUnavailable(reason, std::filesystem::exists(modulePath_, code) ? kModuleMissing
-                                                                         : kUpdatedWhileRunning);
+    reportUnavailable(
+        reason, std::filesystem::exists(modulePath_, code) ? kModuleMissing : kUpdatedWhileRunning);
     for (WaitingCreate& waiting : std::exchange(waitingCreates_, {})) {
       waiting.promise.setError(std::make_exception_ptr(WebViewsUnavailable(kNotAvailable)));
     }

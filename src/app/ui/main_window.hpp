@@ -14,8 +14,8 @@
 namespace tallowmere {
 
 // Draws the state: a header bar with the program's title and the open icon button, and
-// "Open WebView" above "Clear all" in the body. The application's window from the start, so that it carries the
-// application's id (_GTK_APPLICATION_ID) for the desktop to match it to its launcher.
+// "Open WebView" above "Clear all" in the body. The application's window from the start, so that it
+// carries the application's id (_GTK_APPLICATION_ID) for the desktop to match it to its launcher.
 class MainWindow final : public Gtk::ApplicationWindow {
  public:
   MainWindow(MyAppState& state, const Glib::RefPtr<Gtk::Application>& application);

@@ -3,8 +3,30 @@
 #include <gio/gio.h>
 
 #include "engine/context/uri_host.hpp"
+#include "glib/g_text.hpp"
+#include "glib/gobject_ref.hpp"
 
 namespace tallowmere {
+
+namespace {
+
+// The icon theme's picture as a data: address, for our page to draw as the panel draws it; none
+// where the theme has no such file.
+std::string iconAddress(const char* name) {
+  GObjectRef<GtkIconInfo> icon = GObjectRef<GtkIconInfo>::adopt(gtk_icon_theme_lookup_icon(
+      gtk_icon_theme_get_default(), name, 64, GTK_ICON_LOOKUP_FORCE_SVG));
+  const char* file = icon ? gtk_icon_info_get_filename(icon.get()) : nullptr;
+  if (file == nullptr) return {};
+  gchar* bytes = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file, &bytes, &length, nullptr)) return {};
+  const GText data(bytes);
+  const GText encoded(g_base64_encode(reinterpret_cast<const guchar*>(data.get()), length));
+  const char* type = g_str_has_suffix(file, ".svg") ? "image/svg+xml" : "image/png";
+  return std::string("data:") + type + ";base64," + encoded.get();
+}
+
+}  // namespace
 
 EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& endedAddress) {
   if (currentEntryUri != nullptr && endedAddress == currentEntryUri) {
@@ -19,7 +41,8 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
   if (pageEnded(failure)) {
     // Nothing loads after it by itself: the page's end is the last word.
     retry_.reset();
-    endPanel_.show(failure, failingUri ? failingUri : "", host);
+    endPanel_.show(failure, failingUri ? failingUri : "", host,
+                   webkit_web_view_can_go_back(view_) != FALSE);
     return;
   }
   // Known now: once ours is loaded, it is the current entry itself.
@@ -28,8 +51,8 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
   const bool hasPageBefore =
       current != nullptr && (failing != webkit_back_forward_list_item_get_uri(current) ||
                              webkit_web_view_can_go_back(view_));
-  const std::string page =
-      failurePage(failure, host, detail, failureOffer(failure, hasPageBefore), failing);
+  const std::string page = failurePage(failure, host, detail, failureOffer(failure, hasPageBefore),
+                                       failing, iconAddress(failureIconName(failure)));
   state_ = State::Starting;
   failure_ = failure;
   address_ = failing;

@@ -13,4 +13,16 @@ WindowNotices::WindowNotices(Gtk::Window& window, std::function<void()> stopPage
   box_.pack_start(downloadSaved_.widget(), Gtk::PACK_SHRINK);
 }
 
+void WindowNotices::pageSilence(PageSilence silence) {
+  notAnswering_.pageSilence(silence);
+  // What the user must decide on goes alone: the saved file's notice would only push it down.
+  if (notAnswering_.widget().get_visible()) downloadSaved_.dismiss();
+}
+
+void WindowNotices::downloadSaved(const std::string& path) {
+  // Told once the page answers again, had it gone under the warning.
+  if (notAnswering_.widget().get_visible()) return;
+  downloadSaved_.saved(path);
+}
+
 }  // namespace tallowmere

@@ -13,7 +13,8 @@
 namespace tallowmere {
 
 // The window's notices, in one strip above the page: that the page is not responding, and that
-// a download has been saved. They never take the keys from the page.
+// a download has been saved; one at a time, the page's state first. They never take the keys
+// from the page.
 class WindowNotices {
  public:
   // stopPage ends the page's process, as for a page found stuck; focusPage gives the keyboard
@@ -24,8 +25,10 @@ class WindowNotices {
   WindowNotices& operator=(const WindowNotices&) = delete;
 
   Gtk::Widget& widget() { return box_; }
-  void pageSilence(PageSilence silence) { notAnswering_.pageSilence(silence); }
-  void downloadSaved(const std::string& path) { downloadSaved_.saved(path); }
+  void pageSilence(PageSilence silence);
+  void downloadSaved(const std::string& path);
+  // The page has ended, and the panel that says so covers it: what the notices said is past.
+  void pageEnded() { downloadSaved_.dismiss(); }
 
  private:
   Gtk::Box box_;
