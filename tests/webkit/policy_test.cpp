@@ -155,6 +155,27 @@ TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {
   EXPECT_NE(page.find("prefers-color-scheme: dark"), std::string::npos);
 }
 
+TEST(FailurePage, TakesTheDesktopsFontWithoutLettingItOutOfItsPlace) {
+  const struct {
+    FailurePageLook look;
+    const char* font;
+  } cases[] = {
+      {{.iconUri = {}, .fontFamily = "Cantarell", .fontPoints = 11},
+       "font:11.0pt/1.4 \"Cantarell\",system-ui,sans-serif;"},
+      {{.iconUri = {}, .fontFamily = "DejaVu Sans", .fontPoints = 9.5},
+       "font:9.5pt/1.4 \"DejaVu Sans\",system-ui,sans-serif;"},
+      // Nothing of a setting can close the rule or the style.
+      {{.iconUri = {}, .fontFamily = "X\";}</style><script>", .fontPoints = 1000},
+       "font:11.0pt/1.4 \"Xstylescript\",system-ui,sans-serif;"},
+      {{}, "font:11.0pt/1.4 system-ui,sans-serif;"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = failurePage(LoadFailure::Other, "a.test", {}, {}, "x", c.look);
+    EXPECT_NE(page.find(c.font), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  }
+}
+
 TEST(FailurePage, OffersWhatCanHelp) {
   constexpr FailureOffer Reload{.reload = true};
   constexpr FailureOffer ReloadOrBack{.reload = true, .goBack = true};

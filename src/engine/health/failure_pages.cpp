@@ -26,6 +26,24 @@ std::string iconAddress(const char* name) {
   return std::string("data:") + type + ";base64," + encoded.get();
 }
 
+// The icon and the desktop's font, as the panel over an ended page shows them.
+FailurePageLook desktopLook(LoadFailure failure) {
+  FailurePageLook look;
+  look.iconUri = iconAddress(failureIconName(failure));
+  gchar* setting = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-font-name", &setting, nullptr);
+  const GText fontName(setting);
+  if (fontName == nullptr) return look;
+  PangoFontDescription* font = pango_font_description_from_string(fontName.get());
+  if (const char* family = pango_font_description_get_family(font)) look.fontFamily = family;
+  if ((pango_font_description_get_set_fields(font) & PANGO_FONT_MASK_SIZE) != 0 &&
+      !pango_font_description_get_size_is_absolute(font)) {
+    look.fontPoints = static_cast<double>(pango_font_description_get_size(font)) / PANGO_SCALE;
+  }
+  pango_font_description_free(font);
+  return look;
+}
+
 }  // namespace
 
 EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& endedAddress) {
@@ -52,7 +70,7 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
       current != nullptr && (failing != webkit_back_forward_list_item_get_uri(current) ||
                              webkit_web_view_can_go_back(view_));
   const std::string page = failurePage(failure, host, detail, failureOffer(failure, hasPageBefore),
-                                       failing, iconAddress(failureIconName(failure)));
+                                       failing, desktopLook(failure));
   state_ = State::Starting;
   failure_ = failure;
   address_ = failing;

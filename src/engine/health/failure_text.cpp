@@ -19,6 +19,21 @@ std::string reloadLink(const std::string& address) {
   return "<a class=\"button\" href=\"" + escaped(address) + "\">Reload</a>";
 }
 
+// The desktop's font as CSS: a family name of letters, digits, spaces and dashes only, whatever
+// the setting holds, then the system's.
+std::string cssFont(const FailurePageLook& look) {
+  std::string family;
+  for (const char c : look.fontFamily) {
+    if (g_ascii_isalnum(c) || c == ' ' || c == '-' || c == '_') family += c;
+  }
+  const double points = look.fontPoints >= 4 && look.fontPoints <= 72 ? look.fontPoints : 11;
+  char size[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(size, sizeof size, "%.1f", points);
+  std::string font = std::string(size) + "pt/1.4 ";
+  if (!family.empty()) font += "\"" + family + "\",";
+  return font + "system-ui,sans-serif";
+}
+
 }  // namespace
 
 LoadFailure loadFailureOf(const GError* error) {
@@ -97,7 +112,7 @@ const char* failureIconName(LoadFailure failure) {
 
 std::string failurePage(LoadFailure failure, const std::string& host, const std::string& detail,
                         FailureOffer offer, const std::string& address,
-                        const std::string& iconUri) {
+                        const FailurePageLook& look) {
   const FailureWording wording = failureWording(failure);
   const std::string title = escaped(wording.title);
   // Adwaita's window and button colours and the desktop's font, as on the panel over an ended
@@ -109,8 +124,10 @@ std::string failurePage(LoadFailure failure, const std::string& host, const std:
   page +=
       "</title><style>"
       "html,body{height:100%;margin:0}"
-      "body{display:flex;align-items:center;justify-content:center;"
-      "font:11pt/1.4 system-ui,sans-serif;color:#2e3436;background:#f6f5f4}"
+      "body{display:flex;align-items:center;justify-content:center;font:";
+  page += cssFont(look);
+  page +=
+      ";color:#2e3436;background:#f6f5f4}"
       "main{max-width:32em;padding:24px;text-align:center}"
       ".icon{width:64px;height:64px;margin:0 auto 18px;background:currentColor;opacity:.55;"
       "-webkit-mask:center/contain no-repeat}"
@@ -127,8 +144,9 @@ std::string failurePage(LoadFailure failure, const std::string& host, const std:
       "box-shadow:0 1px 2px rgba(0,0,0,.07)}.button:hover{background:#3e3e3e}"
       ".button:active{background:#1e1e1e}}"
       "</style></head><body><main>";
-  if (!iconUri.empty()) {
-    page += "<div class=\"icon\" style=\"-webkit-mask-image:url(" + escaped(iconUri) + ")\"></div>";
+  if (!look.iconUri.empty()) {
+    page += "<div class=\"icon\" style=\"-webkit-mask-image:url(" + escaped(look.iconUri) +
+            ")\"></div>";
   }
   page += "<h1>";
   page += title;

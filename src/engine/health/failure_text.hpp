@@ -43,11 +43,20 @@ FailureOffer failureOffer(LoadFailure failure, bool hasPageBefore);
 // the panel over an ended page.
 const char* failureIconName(LoadFailure failure);
 
+// What our page takes of the desktop, to look as the panel over an ended page does.
+struct FailurePageLook {
+  // The icon theme's picture, as a data: address of ours; none where empty.
+  std::string iconUri;
+  // The desktop's font (GTK's gtk-font-name): its family, and its size in points.
+  std::string fontFamily;
+  double fontPoints = 11;
+};
+
 // Our own page for a load that failed, of one design with the panel over an ended page: the
-// icon (iconUri, a data: address of ours, or none), what went wrong in plain words, the host,
-// and what the user can do. It follows the desktop's light or dark style and font.
+// icon, what went wrong in plain words, the host, and what the user can do. It follows the
+// desktop's light or dark style and font.
 std::string failurePage(LoadFailure failure, const std::string& host, const std::string& detail,
                         FailureOffer offer, const std::string& address,
-                        const std::string& iconUri = {});
+                        const FailurePageLook& look = {});
 
 }  // namespace tallowmere
