@@ -211,6 +211,9 @@ void DownloadSavedBar::folderNotOpened(const std::string& why) {
   g_printerr("Could not open the folder %s: %s\n", untrustedText(shown.get()).c_str(),
              untrustedText(why).c_str());
   text_.set_text("Saved " + name_ + ". Its folder could not be opened.");
+  // Time to read what it says now.
+  lifetime_.shown(PassingNotice::Clock::now());
+  update();
 }
 
 }  // namespace tallowmere

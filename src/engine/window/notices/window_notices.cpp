@@ -15,14 +15,26 @@ WindowNotices::WindowNotices(Gtk::Window& window, std::function<void()> stopPage
 
 void WindowNotices::pageSilence(PageSilence silence) {
   notAnswering_.pageSilence(silence);
-  // What the user must decide on goes alone: the saved file's notice would only push it down.
-  if (notAnswering_.widget().get_visible()) downloadSaved_.dismiss();
+  if (notAnswering_.widget().get_visible()) {
+    // What the user must decide on goes alone: the saved file's notice would only push it down.
+    downloadSaved_.dismiss();
+  } else if (auto path = std::exchange(savedMeanwhile_, std::nullopt)) {
+    downloadSaved_.saved(*path);
+  }
 }
 
 void WindowNotices::downloadSaved(const std::string& path) {
-  // Told once the page answers again, had it gone under the warning.
-  if (notAnswering_.widget().get_visible()) return;
+  // Told once the warning has gone.
+  if (notAnswering_.widget().get_visible()) {
+    savedMeanwhile_ = path;
+    return;
+  }
   downloadSaved_.saved(path);
+}
+
+void WindowNotices::pageEnded() {
+  savedMeanwhile_.reset();
+  downloadSaved_.dismiss();
 }
 
 }  // namespace tallowmere

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/health/page_silence_notice.hpp"
@@ -28,12 +29,14 @@ class WindowNotices {
   void pageSilence(PageSilence silence);
   void downloadSaved(const std::string& path);
   // The page has ended, and the panel that says so covers it: what the notices said is past.
-  void pageEnded() { downloadSaved_.dismiss(); }
+  void pageEnded();
 
  private:
   Gtk::Box box_;
   PageNotAnsweringBar notAnswering_;
   DownloadSavedBar downloadSaved_;
+  // A file saved while the page was found not responding: told once that warning has gone.
+  std::optional<std::string> savedMeanwhile_;
 };
 
 }  // namespace tallowmere
