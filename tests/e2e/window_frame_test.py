@@ -9,8 +9,8 @@ input focus, as a window manager would, and types through XTest.
   Alt+C, the mnemonic of "Clear all", does (so the keys do reach the window). The open
   controls' tooltip says in plain words what is missing, with no path: the details are on
   standard error. No icon of ours in the theme: the window has none and nothing is printed
-  about it. Its name and WM_CLASS are still ours. Ctrl+Q ends the program as the window's
-  close does.
+  about it. Its name and WM_CLASS are still ours. At its smallest size the body's first button
+  keeps a margin below the top bar. Ctrl+Q ends the program as the window's close does.
 - The build's executable, its icon in the theme: once the open controls are enabled the body's
   "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI), and so is
   its top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere"; the
@@ -213,9 +213,31 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
         unexpected = [line for line in program.stderr().splitlines()
                       if not line.startswith(b"Web views are unavailable: ")]
         checks.expect(not unexpected, "nothing else on standard error: %r" % unexpected[:5])
+        check_smallest_size(checks, program, opens)
         program.close_by_keys(checks, "Control_L", "q")
     finally:
         program.close(checks)
+
+
+def check_smallest_size(checks, program, opens):
+    """Made as small as it goes, the window keeps the body's first button well apart from the
+    top bar, whose icon button gives its place."""
+    import pyatspi
+    if len(opens) != 2:
+        return
+    icon, body = opens
+
+    def gap():
+        top = icon.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        below = body.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return below.y - (top.y + top.height)
+    before = gap()
+    program.window.configure(width=1, height=1)
+    program.connection.sync()
+    # Smaller, the window has moved the body up, as near the bar as it lets it come.
+    gui_harness.wait_for(lambda: gap() < before, timeout=5)
+    checks.expect(gap() >= 12, "at its smallest the first button keeps apart from the top bar "
+                  "(%d pixels below the icon button)" % gap())
 
 
 def open_controls(app):
