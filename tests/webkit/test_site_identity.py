@@ -4,7 +4,7 @@
 The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
 same host over plain HTTP (served by this test on loopback at another port): "Not secure",
 with the port in the host. Back: secure again. A port that is not the scheme's own is shown.
-A click to an unknown host: a page titled "<host> could not be found". A click to an address
+A click to an unknown host: a page titled "This site could not be found". A click to an address
 that redirects to another host: that host, over HTTPS, "Secure connection". A click to a site
 whose certificate comes from an untrusted CA: its host and "Certificate not trusted", and a page
 whose "Go Back", reached by keyboard, returns. The walk goes round several times in one window.
@@ -134,7 +134,7 @@ def walk(bar, window, host, plain_host, round_):
     expect(host, "Secure connection", "back on the landing page")
 
     click_link(2)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "This site could not be found")),
           f"round {round_}: an unknown host is not named in plain words")
     back_to_landing(bar)
 

@@ -136,7 +136,8 @@ class WebViewWindow final : public TitleBarCommands {
   GObjectRef<WebKitSettings> settings_;
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
-  PageEndPanel endPanel_{[this] { reload(); }};
+  PageEndPanel endPanel_{[this] { reload(); }, [this] { goBack(); },
+                         [this] { notices_.pageEnded(); }};
   LinkHover linkHover_;
   FailurePages failurePages_{view_.get(), endPanel_};
   PageZoom zoom_;

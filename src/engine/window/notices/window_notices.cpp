@@ -13,4 +13,28 @@ WindowNotices::WindowNotices(Gtk::Window& window, std::function<void()> stopPage
   box_.pack_start(downloadSaved_.widget(), Gtk::PACK_SHRINK);
 }
 
+void WindowNotices::pageSilence(PageSilence silence) {
+  notAnswering_.pageSilence(silence);
+  if (notAnswering_.widget().get_visible()) {
+    // What the user must decide on goes alone: the saved file's notice would only push it down.
+    downloadSaved_.dismiss();
+  } else if (auto path = std::exchange(savedMeanwhile_, std::nullopt)) {
+    downloadSaved_.saved(*path);
+  }
+}
+
+void WindowNotices::downloadSaved(const std::string& path) {
+  // Told once the warning has gone.
+  if (notAnswering_.widget().get_visible()) {
+    savedMeanwhile_ = path;
+    return;
+  }
+  downloadSaved_.saved(path);
+}
+
+void WindowNotices::pageEnded() {
+  savedMeanwhile_.reset();
+  downloadSaved_.dismiss();
+}
+
 }  // namespace tallowmere
