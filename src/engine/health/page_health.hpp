@@ -27,9 +27,11 @@ enum class ProcessShared { No, Yes };
 class PageHealth {
  public:
   // onSilence hears when the page goes silent (not while it waits on the user's answer to its
-  // dialog) and when it answers again or its process ends.
+  // dialog), with when it was first left without an answer, and when it answers again or its
+  // process ends.
+  using SilenceReport = std::function<void(PageSilence, PageAnswerWatch::Clock::time_point)>;
   PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
-             FailurePages& failurePages, std::function<void(PageSilence)> onSilence);
+             FailurePages& failurePages, SilenceReport onSilence);
   PageHealth(const PageHealth&) = delete;
   PageHealth& operator=(const PageHealth&) = delete;
 
@@ -55,7 +57,7 @@ class PageHealth {
   // The page answered the window's question.
   void pageAnswered() {
     answers_.answered();
-    onSilence_(PageSilence::Ended);
+    onSilence_(PageSilence::Ended, {});
   }
   // The user gives up on a page that does not answer: its process is ended.
   void stopPage() { endUnansweringPage(); }
@@ -71,7 +73,9 @@ class PageHealth {
   ScriptDialogs& dialogs_;
   ScriptRunner& scripts_;
   FailurePages& failurePages_;
-  std::function<void(PageSilence)> onSilence_;
+  void reportSilence();
+
+  SilenceReport onSilence_;
   bool closed_ = false;
   // Where the page's load stands: started, but nothing of the new page shown yet; or shown.
   enum class PageLoad { Idle, Started, Committed } pageLoad_ = PageLoad::Idle;

@@ -24,7 +24,9 @@ class WindowNotices {
   WindowNotices& operator=(const WindowNotices&) = delete;
 
   Gtk::Widget& widget() { return box_; }
-  void pageSilence(PageSilence silence) { notAnswering_.pageSilence(silence); }
+  void pageSilence(PageSilence silence, PageSilenceNotice::Clock::time_point silentSince) {
+    notAnswering_.pageSilence(silence, silentSince);
+  }
   void downloadSaved(const std::string& path) { downloadSaved_.saved(path); }
 
  private:
