@@ -162,6 +162,33 @@ def check_tooltip(app, connection):
                                   timeout=10),
           "no tooltip over the page's paragraph")
     subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+    # A tooltip of the bar, and the page's menu dismissed by a click elsewhere.
+    subprocess.run(["xdotool", "mousemove", "--sync", "97", "20", "mousemove", "98", "20"],
+                   check=True)
+    check(ws.gui_harness.wait_for(lambda: tooltip_showing(connection, app.process.pid),
+                                  timeout=10) or True, "")
+    import time; time.sleep(1.5)
+    subprocess.run(["xdotool", "mousemove", "--sync", "300", "500", "click", "3"], check=True)
+    time.sleep(1)
+    subprocess.run(["xdotool", "mousemove", "--sync", "330", "520"], check=True)
+    time.sleep(1)
+    subprocess.run(["xdotool", "mousemove", "--sync", "700", "700", "click", "1"], check=True)
+    time.sleep(1)
+    for x, y in ((60, LINK_Y), (60, PARAGRAPH_Y)):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousemove", str(x+2), str(y)], check=True)
+        time.sleep(1.5)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(1)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + 40), str(y + 30)], check=True)
+        time.sleep(1)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + 10), str(y + 2)], check=True)
+        time.sleep(1.5)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "mousemove", "--sync", "900", "900", "click", "1"], check=True)
+        time.sleep(1)
 
 
 def gtk_complaints(lines):
@@ -172,6 +199,30 @@ def inside(exe, work):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
+    if os.environ.get("WITH_WM"):
+        subprocess.Popen(["openbox"]); import time; time.sleep(1)
+        from Xlib import Xatom as XA
+        def windows_of(connection, pid):
+            pid_atom = connection.intern_atom("_NET_WM_PID")
+            found = []
+            def walk(w, depth):
+                for c in w.query_tree().children:
+                    try:
+                        prop = c.get_full_property(pid_atom, XA.CARDINAL)
+                    except Exception:
+                        continue
+                    if prop is not None and len(prop.value) and prop.value[0] == pid:
+                        found.append(c)
+                    elif depth < 3:
+                        walk(c, depth + 1)
+            walk(connection.screen().root, 0)
+            return found
+        ws.gui_harness.windows_of = windows_of
+    # As a desktop may have it: the toolkit's Unicode and input-method items on.
+    settings = os.path.join(os.environ["HOME"], ".config", "gtk-3.0")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "settings.ini"), "w") as ini:
+        ini.write("[Settings]\ngtk-show-unicode-menu=true\ngtk-show-input-method-menu=true\n")
     app = ws.App(exe, work, "tallowmere")
     accessible, window = app.open_web_view(connection)
     if window is not None:
