@@ -8,7 +8,9 @@
   bar's first button to its last link: no stop on the web view itself on the way.
 - The page's menu shows no disabled Stop, and its items that open a dialog end with "…"; a text
   field's menu offers no Unicode control characters and no input methods.
-- Opening those menus and a page's tooltip leaves no GTK warning or critical on standard error.
+- Opening those menus, the page's and the bar's tooltips leaves no GTK warning or critical on
+  standard error.
+- The bar's lower edge is one line of its own colour, right on the page.
 
 Usage: test_window_desktop.py <tallowmere executable> <work folder>
 """
@@ -29,11 +31,6 @@ TITLE_BAR = 40
 LINK_Y = TITLE_BAR + 36
 PARAGRAPH_Y = TITLE_BAR + 84
 FIELD_Y = TITLE_BAR + 130
-
-
-def shot(name):
-    if os.environ.get("SHOTS_DIR"):
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS_DIR"], name + ".png")])
 
 
 def key(*names):
@@ -114,7 +111,6 @@ def check_menus(accessible, window):
         lambda: right_click_at(geometry.width // 2, TITLE_BAR + 600, accessible),
         timeout=30, interval=1)
     names = sorted(items or {})
-    shot("menu-page")
     check(items, "no menu on a right-click on the page")
     check("Stop" not in names, f"the page's menu shows Stop while nothing loads: {names}")
     key("Escape")
@@ -130,7 +126,6 @@ def check_menus(accessible, window):
 
     # The text field's menu.
     items = right_click_at(80, FIELD_Y, accessible) or {}
-    shot("menu-field")
     names = sorted(items)
     check("Paste" in names, f"the right-click at the field showed no field's menu: {names}")
     check("Insert Unicode Control Character" not in names,
@@ -140,55 +135,53 @@ def check_menus(accessible, window):
     ws.gui_harness.wait_for(lambda: not menu_items(accessible), timeout=5)
 
 
-def tooltip_showing(connection, pid):
-    """Whether a tooltip window of the program is mapped."""
-    from Xlib import Xatom
+def tooltip_showing(connection):
+    """Whether a tooltip window is mapped (the program's, or its bar's: the X server is ours)."""
+    from Xlib import X, Xatom
     kind = connection.intern_atom("_NET_WM_WINDOW_TYPE")
     tooltip = connection.intern_atom("_NET_WM_WINDOW_TYPE_TOOLTIP")
-    for window in ws.gui_harness.mapped_windows_of(connection, pid):
+    for window in connection.screen().root.query_tree().children:
         try:
             prop = window.get_full_property(kind, Xatom.ATOM)
+            if (prop is not None and tooltip in prop.value and
+                    window.get_attributes().map_state == X.IsViewable):
+                return True
         except Exception:
             continue
-        if prop is not None and tooltip in prop.value:
-            return True
     return False
 
 
-def check_tooltip(app, connection):
-    subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "60",
-                    str(PARAGRAPH_Y), "mousemove", "62", str(PARAGRAPH_Y)], check=True)
-    check(ws.gui_harness.wait_for(lambda: tooltip_showing(connection, app.process.pid),
-                                  timeout=10),
-          "no tooltip over the page's paragraph")
+def check_tooltips(app, connection):
+    def tooltip_at(x, y):
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        ws.gui_harness.wait_for(lambda: not tooltip_showing(connection), timeout=10)
+        # Moved onto the spot, then by a pixel: the toolkit shows a tooltip for a pointer at rest.
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousemove",
+                        str(x + 1), str(y)], check=True)
+        return ws.gui_harness.wait_for(lambda: tooltip_showing(connection), timeout=10)
+    check(tooltip_at(60, PARAGRAPH_Y), "no tooltip over the page's paragraph")
+    check(tooltip_at(97, TITLE_BAR // 2), "no tooltip over the bar's Reload")
+    # The page's menu from the keyboard, the pointer back over the page.
+    subprocess.run(["xdotool", "mousemove", "--sync", "300", "500"], check=True)
+    key("shift+F10")
+    check(ws.gui_harness.wait_for(lambda: menu_items(ws.gui_harness.accessible_app_of(
+        app.process.pid)), timeout=10), "Shift+F10 opened no menu")
+    key("Escape")
     subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
-    # A tooltip of the bar, and the page's menu dismissed by a click elsewhere.
-    subprocess.run(["xdotool", "mousemove", "--sync", "97", "20", "mousemove", "98", "20"],
-                   check=True)
-    check(ws.gui_harness.wait_for(lambda: tooltip_showing(connection, app.process.pid),
-                                  timeout=10) or True, "")
-    import time; time.sleep(1.5)
-    subprocess.run(["xdotool", "mousemove", "--sync", "300", "500", "click", "3"], check=True)
-    time.sleep(1)
-    subprocess.run(["xdotool", "mousemove", "--sync", "330", "520"], check=True)
-    time.sleep(1)
-    subprocess.run(["xdotool", "mousemove", "--sync", "700", "700", "click", "1"], check=True)
-    time.sleep(1)
-    for x, y in ((60, LINK_Y), (60, PARAGRAPH_Y)):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousemove", str(x+2), str(y)], check=True)
-        time.sleep(1.5)
-        subprocess.run(["xdotool", "click", "3"], check=True)
-        time.sleep(1)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + 40), str(y + 30)], check=True)
-        time.sleep(1)
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + 10), str(y + 2)], check=True)
-        time.sleep(1.5)
-        subprocess.run(["xdotool", "click", "3"], check=True)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "mousemove", "--sync", "900", "900", "click", "1"], check=True)
-        time.sleep(1)
+
+
+def check_edge(window):
+    """The bar's edge: a line of its own colour right on the page, with no gap above it."""
+    width = window.get_geometry().width
+    picture = subprocess.run(["import", "-window", str(window.id), "-crop",
+                              f"1x8+{width - 20}+{TITLE_BAR - 6}", "txt:-"],
+                             capture_output=True, text=True).stdout
+    colours = [line.split()[2] for line in picture.splitlines()[1:]]
+    if not check(len(colours) == 8, f"no picture of the bar's edge: {picture!r}"):
+        return
+    bar, edge, page = colours[0], colours[5], colours[6]
+    check(colours[:5] == [bar] * 5 and edge != bar and edge != page,
+          f"the bar's edge is not one line right above the page: {colours}")
 
 
 def gtk_complaints(lines):
@@ -199,25 +192,6 @@ def inside(exe, work):
     from Xlib import display
     ws.gui_harness.reexec_under_session_bus()
     connection = display.Display()
-    if os.environ.get("WITH_WM"):
-        subprocess.Popen(["openbox"]); import time; time.sleep(1)
-        from Xlib import Xatom as XA
-        def windows_of(connection, pid):
-            pid_atom = connection.intern_atom("_NET_WM_PID")
-            found = []
-            def walk(w, depth):
-                for c in w.query_tree().children:
-                    try:
-                        prop = c.get_full_property(pid_atom, XA.CARDINAL)
-                    except Exception:
-                        continue
-                    if prop is not None and len(prop.value) and prop.value[0] == pid:
-                        found.append(c)
-                    elif depth < 3:
-                        walk(c, depth + 1)
-            walk(connection.screen().root, 0)
-            return found
-        ws.gui_harness.windows_of = windows_of
     # As a desktop may have it: the toolkit's Unicode and input-method items on.
     settings = os.path.join(os.environ["HOME"], ".config", "gtk-3.0")
     os.makedirs(settings, exist_ok=True)
@@ -232,11 +206,11 @@ def inside(exe, work):
               "the bar does not name the page")
         window.raise_window()
         connection.sync()
-        shot("opened")
         check_identity(app, connection, window)
         check_keys(app, accessible, window)
         check_menus(accessible, window)
-        check_tooltip(app, connection)
+        check_tooltips(app, connection)
+        check_edge(window)
         complaints = gtk_complaints(app.lines())
         check(not complaints, f"GTK complained: {complaints}")
     app.quit(connection)
