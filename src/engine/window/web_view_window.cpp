@@ -377,11 +377,14 @@ void WebViewWindow::switchPane(TitleBarHost::FocusEnd end) {
 
 bool WebViewWindow::onFocusEntering(GtkDirectionType direction) {
   GtkWidget* view = GTK_WIDGET(view_.get());
-  if (gtk_widget_has_focus(view) ||
+  // Over an ended page, the panel's own controls take the keyboard.
+  if (gtk_widget_has_focus(view) || endPanel_.showing() ||
       (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)) {
     return false;
   }
   gtk_widget_grab_focus(view);
+  // No key reaches a view that is not on screen yet.
+  if (!gtk_widget_get_realized(view)) return true;
   // The view alone would be a stop of its own, showing nothing, before the page's first link.
   // As a browser does, the keyboard comes in at the page's start (its end going backwards):
   // what the page last had focused lets go, and the page gets the Tab that brought the keyboard
