@@ -5,7 +5,8 @@
 - A page stuck in an endless loop gives six probe lines within 15 s of the press, and shows
   that it stopped responding.
 - A page that keeps showing alert(): six probe lines within the same bound, and the user stops
-  its dialogs from the second one on.
+  its dialogs from the second one on; that dialog is titled, and its OK has the keys, not the
+  opt-out.
 - The page process killed after the load: six lines, the crash page, and the bar's Reload brings
   the page back on the first press.
 - Closing a window whose page is stuck leaves no page process after a second.
@@ -16,7 +17,8 @@
 - A page whose process dies on every load is loaded again at most twice (only a page that
   crashed before it showed is loaded again by itself).
 - A page stuck in a loop after the user's click, with no script of ours waiting: the window says
-  "This page is not responding"; Wait hides that until the page is found silent again; Stop ends
+  "This page is not responding", no sooner than the README's figure after the click; Wait hides
+  that until the page has been silent that long again; Stop ends
   the page's process, the page that says so follows, and Reload brings the page back.
 
 Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>

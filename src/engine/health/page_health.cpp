@@ -91,24 +91,27 @@ void PageHealth::loadChanged(WebKitLoadEvent event) {
 
 void PageHealth::responsiveChanged() {
   if (webkit_web_view_get_is_web_process_responsive(view_)) {
+    userWaitsSince_.reset();
     onSilence_(PageSilence::Ended, {});
     return;
   }
   scripts_.failAll(kStoppedAnswering);
   if (dialogs_.showing()) return;
-  // The engine's verdict comes sooner than the user is told: the silence is timed from the
-  // question out since the user's key or click.
+  // The engine's verdict may come sooner than the user is told: the silence is timed.
   answers_.ask();
   reportSilence();
 }
 
 void PageHealth::reportSilence() {
+  // From the user's first key or click still unanswered: a question out before it (a load's, a
+  // script's) is not the user's wait.
   const auto now = PageAnswerWatch::Clock::now();
-  onSilence_(PageSilence::Began, now - answers_.silentFor());
+  onSilence_(PageSilence::Began, userWaitsSince_.value_or(now - answers_.silentFor()));
 }
 
 void PageHealth::processTerminated(WebKitWebProcessTerminationReason reason) {
   scripts_.failAll("The page's web process ended");
+  userWaitsSince_.reset();
   onSilence_(PageSilence::Ended, {});
   const Ending ending = std::exchange(ending_, Ending::No);
   if (closed_) return;

@@ -39,6 +39,12 @@ class PageHealth {
   // asked whether it answers, and asked again while anything still waits. A page at rest is
   // never asked.
   void somethingWaits() { answers_.ask(); }
+  // The user's key or click waits on the page: the notice that the page does not respond is
+  // timed from the first of them it has left unanswered.
+  void userWaits() {
+    if (!userWaitsSince_) userWaitsSince_ = PageAnswerWatch::Clock::now();
+    answers_.ask();
+  }
   // Why a script cannot run now, or nothing. A page found stuck is ended.
   std::optional<std::string> refuseScript();
   // A new page must not share the process of a page that may hang: one that has left a question
@@ -57,6 +63,7 @@ class PageHealth {
   // The page answered the window's question.
   void pageAnswered() {
     answers_.answered();
+    userWaitsSince_.reset();
     onSilence_(PageSilence::Ended, {});
   }
   // The user gives up on a page that does not answer: its process is ended.
@@ -67,15 +74,15 @@ class PageHealth {
 
  private:
   void onPageSilent();
+  void reportSilence();
   void endUnansweringPage();
 
   WebKitWebView* view_;
   ScriptDialogs& dialogs_;
   ScriptRunner& scripts_;
   FailurePages& failurePages_;
-  void reportSilence();
-
   SilenceReport onSilence_;
+  std::optional<PageAnswerWatch::Clock::time_point> userWaitsSince_;
   bool closed_ = false;
   // Where the page's load stands: started, but nothing of the new page shown yet; or shown.
   enum class PageLoad { Idle, Started, Committed } pageLoad_ = PageLoad::Idle;

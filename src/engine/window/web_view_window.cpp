@@ -253,7 +253,7 @@ void WebViewWindow::connectSignals() {
       {view, "button-press-event",
        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
          // The user waits on the page's answer to the click.
-         windowOf(self).health_.somethingWaits();
+         windowOf(self).health_.userWaits();
          return FALSE;
        })},
       // The keyboard comes into the page by Tab: on to the page's first or last element.
@@ -307,7 +307,7 @@ bool WebViewWindow::onDeleteEvent() {
 }
 
 bool WebViewWindow::onKeyPress(GdkEventKey* event) {
-  health_.somethingWaits();
+  health_.userWaits();
   // A key the engine sends back after the page's Tab took the focus out: the view's alone.
   GtkWidget* view = GTK_WIDGET(view_.get());
   if (returnedKeys_.isStray(*event, gtk_widget_has_focus(view))) {
