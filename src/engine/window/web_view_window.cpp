@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "engine/window/browser_keys.hpp"
@@ -16,6 +17,13 @@ namespace {
 // The title bar's instance waits for the page's first request to go out, so that starting it
 // does not hold the page back; at most this long, should no load begin.
 constexpr std::chrono::milliseconds kTitleBarStartDelay(300);
+
+struct EventFree {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+struct GFree {
+  void operator()(gpointer data) const { g_free(data); }
+};
 
 WebViewWindow& windowOf(gpointer self) {
   return *static_cast<WebViewWindow*>(self);
@@ -52,6 +60,12 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
       zoom_(view_.get(), request.dataFolder) {
   liveWindows().emplace(id_, this);
   group_->add_window(window_);
+  // One program to the desktop: the application's id on the window as on the main window
+  // (_GTK_APPLICATION_ID on X11, the app id on Wayland), which groups it with the launcher.
+  if (GApplication* application = g_application_get_default();
+      application != nullptr && GTK_IS_APPLICATION(application)) {
+    gtk_application_add_window(GTK_APPLICATION(application), window_.gobj());
+  }
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   applyAcceleration(settings_.get(), acceleration);
 
@@ -80,6 +94,8 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   }));
 
   connectSignals();
+  // The page has the keyboard from the start, as in a browser; the bar is a Tab or F6 away.
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
   window_.show_all();
   updateTitleBar();
 }
@@ -239,8 +255,13 @@ void WebViewWindow::connectSignals() {
       {view, "button-press-event",
        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
          // The user waits on the page's answer to the click.
-         windowOf(self).health_.somethingWaits();
+         windowOf(self).health_.userWaits();
          return FALSE;
+       })},
+      // The keyboard comes into the page by Tab: on to the page's first or last element.
+      {view, "focus",
+       G_CALLBACK(+[](GtkWidget*, GtkDirectionType direction, gpointer self) -> gboolean {
+         return windowOf(self).onFocusEntering(direction);
        })},
       {view, "scroll-event",
        G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer self) -> gboolean {
@@ -288,7 +309,7 @@ bool WebViewWindow::onDeleteEvent() {
 }
 
 bool WebViewWindow::onKeyPress(GdkEventKey* event) {
-  health_.somethingWaits();
+  health_.userWaits();
   // A key the engine sends back after the page's Tab took the focus out: the view's alone.
   GtkWidget* view = GTK_WIDGET(view_.get());
   if (returnedKeys_.isStray(*event, gtk_widget_has_focus(view))) {
@@ -368,6 +389,48 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
 void WebViewWindow::switchPane(TitleBarHost::FocusEnd end) {
   // Two panes: from the bar the focus goes to the page, from anywhere else to the bar.
   if (titleBar_->hasFocus() || !titleBar_->takeFocus(end)) focusPageArea();
+}
+
+bool WebViewWindow::onFocusEntering(GtkDirectionType direction) {
+  GtkWidget* view = GTK_WIDGET(view_.get());
+  // Over an ended page, the panel's own controls take the keyboard.
+  if (gtk_widget_has_focus(view) || endPanel_.showing() ||
+      (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)) {
+    return false;
+  }
+  gtk_widget_grab_focus(view);
+  // No key reaches a view that is not on screen yet.
+  if (!gtk_widget_get_realized(view)) return true;
+  // The view alone would be a stop of its own, showing nothing, before the page's first link.
+  // As a browser does, the keyboard comes in at the page's start (its end going backwards):
+  // what the page last had focused lets go, and the page gets the Tab that brought the keyboard
+  // in. Both go to the page process in this order. In a world of its own: nothing of the page
+  // can change what this does.
+  webkit_web_view_evaluate_javascript(view_.get(),
+                                      "document.activeElement && document.activeElement.blur()", -1,
+                                      "tallowmere-focus", nullptr, nullptr, nullptr, nullptr);
+  const bool forward = direction == GTK_DIR_TAB_FORWARD;
+  const std::unique_ptr<GdkEvent, EventFree> event(gdk_event_new(GDK_KEY_PRESS));
+  GdkEventKey& key = event->key;
+  key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+  key.send_event = TRUE;
+  key.time = gtk_get_current_event_time();
+  key.state = forward ? 0 : GDK_SHIFT_MASK;
+  key.keyval = forward ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab;
+  GdkDisplay* display = gtk_widget_get_display(view);
+  GdkKeymapKey* found = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Tab, &found,
+                                    &count);
+  const std::unique_ptr<GdkKeymapKey, GFree> entries(found);
+  if (count > 0) {
+    key.hardware_keycode = static_cast<guint16>(entries.get()[0].keycode);
+    key.group = static_cast<guint8>(entries.get()[0].group);
+  }
+  gdk_event_set_device(event.get(), gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  returnedKeys_.sentByWindow(key);
+  gtk_widget_event(view, event.get());
+  return true;
 }
 
 void WebViewWindow::focusPageArea() {

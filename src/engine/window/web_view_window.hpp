@@ -96,6 +96,8 @@ class WebViewWindow final : public TitleBarCommands {
   bool onDeleteEvent();
   bool onKeyPress(GdkEventKey* event);
   void switchPane(TitleBarHost::FocusEnd end);
+  // The view's focus handler: true where it took the keyboard into the page.
+  bool onFocusEntering(GtkDirectionType direction);
   // The keyboard to the page, or to what stands in for a page that has ended.
   void focusPageArea();
   bool onScroll(GdkEventScroll* event);
@@ -144,7 +146,9 @@ class WebViewWindow final : public TitleBarCommands {
   FindBar findBar_{view_.get(), [this] { focusPageArea(); }};
   PagePrint print_{view_.get(), window_};
   PageHealth health_{view_.get(), dialogs_, scripts_, failurePages_,
-                     [this](PageSilence silence) { notices_.pageSilence(silence); }};
+                     [this](PageSilence silence, PageSilenceNotice::Clock::time_point since) {
+                       notices_.pageSilence(silence, since);
+                     }};
   ReturnedKeys returnedKeys_;
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;

@@ -18,6 +18,9 @@ constexpr int kWholeHostPixels = 180;
 // Secondary beside the host, yet 4.5:1 or more on the bar in the light and the dark theme
 // (the theme's dim labels are not).
 constexpr char kTitleStyle[] = "label { opacity: 0.75; }";
+// The bar's lower edge, drawn as a header bar's: the theme's border colour, which the dark theme
+// too sets apart from the bar's background (a plain separator there is barely darker).
+constexpr char kEdgeStyle[] = "separator { background-color: @borders; min-height: 1px; }";
 
 struct SecurityLook {
   SiteSecurity security;
@@ -102,8 +105,14 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
                          return static_cast<TitleBarView*>(self)->drawProgress(cr);
                        }),
                        this);
-  gtk_box_pack_end(GTK_BOX(root_.get()), progressLine_.get(), FALSE, FALSE, 0);
+  // The edge is the bar's last row, right on the page; the load's progress runs just above it.
+  const auto edgeStyle = GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(edgeStyle.get(), kEdgeStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(separator_.get()),
+                                 GTK_STYLE_PROVIDER(edgeStyle.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_box_pack_end(GTK_BOX(root_.get()), separator_.get(), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(root_.get()), progressLine_.get(), FALSE, FALSE, 0);
   gtk_widget_show_all(root_.get());
 
   show(TitleBarState{});

@@ -26,12 +26,16 @@ class WindowNotices {
   WindowNotices& operator=(const WindowNotices&) = delete;
 
   Gtk::Widget& widget() { return box_; }
-  void pageSilence(PageSilence silence);
+  void pageSilence(PageSilence silence, PageSilenceNotice::Clock::time_point silentSince);
   void downloadSaved(const std::string& path);
   // The page has ended, and the panel that says so covers it: what the notices said is past.
   void pageEnded();
 
  private:
+  // The warning may come up later than the silence is reported, from its own timer.
+  void warningShown();
+  void warningHidden();
+
   Gtk::Box box_;
   PageNotAnsweringBar notAnswering_;
   DownloadSavedBar downloadSaved_;
