@@ -29,8 +29,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 import gui_harness  # noqa: E402
-from title_bar_checks import (BAR_ARGS_LINE, Checks, Log, bar_button, children_of,  # noqa: E402
-                              click, exists, has_label, is_running, wait_enabled)
+from title_bar_checks import (BAR_ARGS_LINE, SCALE, Checks, Log, bar_button,  # noqa: E402
+                              children_of, click, exists, frame_buffer_sizes, has_label,
+                              is_running, wait_enabled)
 
 GONE_TIMEOUT = 5
 SYS_PIDFD_GETFD = 438
@@ -71,7 +72,7 @@ class Host:
         self.process.wait()
 
 
-GLYPH_BLOCK = 24  # pixels around a 16-pixel glyph
+GLYPH_BLOCK = 24 * SCALE  # pixels around a 16-pixel glyph
 GLYPH_INK = 64  # luminance away from the block's background that counts as the glyph's
 
 
@@ -80,8 +81,8 @@ def glyph_mask(connection, accessible):
     import pyatspi
     from Xlib import X
     extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    left = extents.x + extents.width // 2 - GLYPH_BLOCK // 2
-    top = extents.y + extents.height // 2 - GLYPH_BLOCK // 2
+    left = (extents.x + extents.width // 2) * SCALE - GLYPH_BLOCK // 2
+    top = (extents.y + extents.height // 2) * SCALE - GLYPH_BLOCK // 2
     raw = connection.screen().root.get_image(left, top, GLYPH_BLOCK, GLYPH_BLOCK, X.ZPixmap,
                                              0xffffffff).data
     pixels = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 4)]
@@ -98,8 +99,8 @@ def glyph_difference(a, b):
     """Share of the two glyphs' ink that differs, at the best of small shifts: 0 for one glyph
     drawn twice, wherever each was centred."""
     best = 1.0
-    for dy in range(-2, 3):
-        for dx in range(-2, 3):
+    for dy in range(-2 * SCALE, 2 * SCALE + 1):
+        for dx in range(-2 * SCALE, 2 * SCALE + 1):
             differ = either = 0
             for y in range(GLYPH_BLOCK):
                 for x in range(GLYPH_BLOCK):
@@ -236,6 +237,30 @@ def send_as_bar(bar, datagrams):
             channel.send(datagram)
 
 
+def check_frames_without_windows(checks, host, connection):
+    """The bar draws into buffers it hands over, at the window's scale, and has no window of
+    its own on the display, nor one inside the window's."""
+    bar = host.wait_for_one_bar()
+    window = host_window(connection, host.process.pid)
+    sizes = bar and gui_harness.wait_for(lambda: frame_buffer_sizes(bar))
+    if not checks.expect(window is not None and sizes, "the bar hands over its frame buffers"):
+        return
+    width = window.get_geometry().width  # device pixels
+    expected = width * 4 * 40 * SCALE
+    checks.expect(len(sizes) <= 3 and all(size == expected for size in sizes),
+                  "at scale %d each buffer is %d by %d pixels (%s bytes, %d expected)"
+                  % (SCALE, width, 40 * SCALE, sizes, expected))
+    # GDK makes an input-only client leader on opening the display, never mapped.
+    from Xlib import X
+    checks.expect(all(window.get_attributes().win_class == X.InputOnly and
+                      window.get_attributes().map_state == X.IsUnmapped
+                      for window in gui_harness.windows_of(connection, bar)),
+                  "the bar process has no window on the display to draw in")
+    checks.expect(not any(child.query_tree().children
+                          for child in window.query_tree().children),
+                  "nothing is embedded in the window's own")
+
+
 def check_empty_datagram(checks, host):
     bar = host.wait_for_one_bar()
     backs = host.log.count(b"command: back")
@@ -273,14 +298,25 @@ def check_restarts(checks, host):
                   "the window goes on without its bar")
 
 
+def host_window(connection, pid):
+    """The stand-in window (a tooltip of it is another window of the process)."""
+    windows = [window for window in gui_harness.mapped_windows_of(connection, pid)
+               if window.get_wm_name() == "TitleBarTestHost"]
+    return windows[0] if len(windows) == 1 else None
+
+
 def band_pixel(connection, pid):
     """The colour near the band's trailing end, where the bar draws nothing but its background."""
     from Xlib import X
-    windows = gui_harness.mapped_windows_of(connection, pid)
-    if len(windows) != 1:
+    window = host_window(connection, pid)
+    if window is None:
         return None
-    width = windows[0].get_geometry().width
-    raw = windows[0].get_image(width - 3, 12, 1, 1, X.ZPixmap, 0xffffffff).data
+    windows = [window]
+    try:
+        width = windows[0].get_geometry().width
+        raw = windows[0].get_image(width - 3, 12, 1, 1, X.ZPixmap, 0xffffffff).data
+    except Exception:
+        return None  # not viewable yet
     return tuple(raw[:3])
 
 
@@ -306,11 +342,9 @@ def check_started_on_request(checks, executable, env, root, connection):
         checks.expect(back is not None and gui_harness.is_enabled(back) and
                       has_label(app, "Pushed before start"),
                       "the bar appears with the state pushed before it started")
-        # Embedded once the bar's window sits in the band's socket.
-        embedded = gui_harness.wait_for(
-            lambda: any(child.query_tree().children
-                        for window in gui_harness.mapped_windows_of(connection, host.process.pid)
-                        for child in window.query_tree().children))
+        # Shown once the bar has handed over its buffers.
+        bar = host.wait_for_one_bar()
+        embedded = bar and gui_harness.wait_for(lambda: frame_buffer_sizes(bar))
         time.sleep(0.5)
         after = band_pixel(connection, host.process.pid)
         checks.expect(embedded and after is not None and before == after,
@@ -326,7 +360,7 @@ def main():
     gui_harness.reexec_under_session_bus()
     executable = sys.argv[1]
     checks = Checks()
-    with gui_harness.Xvfb(screen="1024x768x24") as xvfb, \
+    with gui_harness.Xvfb(screen="%dx%dx24" % (1024 * SCALE, 768 * SCALE)) as xvfb, \
             tempfile.TemporaryDirectory(prefix="tallowmere-titlebar-") as root:
         env = gui_harness.fresh_environment(root, xvfb.display_name)
 
@@ -338,6 +372,7 @@ def main():
                           host.log.count(BAR_ARGS_LINE) == 1 and host.log.lines()[0] == b"args: []",
                           "the instance's args line appears whole, once")
             check_title_set_apart(checks, host)
+            check_frames_without_windows(checks, host, xvfb.connect())
             check_buttons_and_commands(checks, host, env)
             check_empty_datagram(checks, host)
             check_restarts(checks, host)
