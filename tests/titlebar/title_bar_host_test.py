@@ -41,10 +41,11 @@ BAR_CHANNEL_FD = 3  # as BAR_ARGS_LINE says
 class Host:
     def __init__(self, executable, env, root, args=()):
         self.log = Log(os.path.join(root, "stdout-%d" % time.monotonic_ns()))
+        self.errors = Log(self.log.path + ".err")
         self.fences = 0
-        with open(self.log.path, "wb") as out:
+        with open(self.log.path, "wb") as out, open(self.errors.path, "wb") as err:
             self.process = subprocess.Popen([executable, *args], env=env,
-                                            stdin=subprocess.PIPE, stdout=out)
+                                            stdin=subprocess.PIPE, stdout=out, stderr=err)
 
     def send(self, line):
         self.process.stdin.write(line.encode() + b"\n")
@@ -222,8 +223,127 @@ def check_title_set_apart(checks, host):
         "without a title, no separator shows")
 
 
+def focused_buttons(app):
+    import pyatspi
+    try:
+        return [node.name for node in pyatspi.utils.findAllDescendants(
+            app, lambda node: node.getRoleName() == "push button" and
+            node.getState().contains(pyatspi.STATE_FOCUSED))]
+    except Exception:
+        return None
+
+
+def wait_focused_only(app, name):
+    return gui_harness.wait_for(lambda: focused_buttons(app) == [name], timeout=10)
+
+
+def in_band(app, name):
+    """The middle of the bar's button, in the band's own coordinates."""
+    import pyatspi
+    button = bar_button(app, name)
+    # The bar's own window, drawn where the band is.
+    bar = button
+    while bar is not None and bar.getRoleName() != "frame":
+        bar = bar.parent
+    if bar is None:
+        return None
+    outer = bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    inner = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (inner.x - outer.x + inner.width // 2, inner.y - outer.y + inner.height // 2)
+
+
+def check_input_commands(checks, host):
+    """Input fed to the band's widget as GDK delivers it reaches the bar's buttons: a click
+    clicks once, a press dragged out and released clicks nothing; the keyboard enters the bar
+    at either end and leaves it at either end, without wrapping."""
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    host.send("state 1 1 0 Input")
+    if not checks.expect(app and wait_enabled(app, "Back", True) and
+                         wait_enabled(app, "Forward", True), "the bar shows Back enabled"):
+        return
+    back = in_band(app, "Back")
+    backs = host.log.count(b"command: back")
+    for line in ("pointer enter %d %d" % back, "pointer motion %d %d" % back,
+                 "pointer press %d %d" % back, "pointer release %d %d" % back):
+        host.send(line)
+    checks.expect(host.log.wait_for_count(b"command: back", backs + 1),
+                  "a click fed to the band clicks the button under it")
+    host.send("pointer press %d %d" % back)
+    host.send("pointer motion 600 20")
+    host.send("pointer release 600 20")
+    host.send("pointer leave 600 60")
+    host.handled_input()
+    time.sleep(0.5)
+    checks.expect(host.log.count(b"command: back") == backs + 1,
+                  "a press dragged off the button and released there clicks nothing")
+
+    host.send("activate")
+    host.send("focus first")
+    checks.expect(wait_focused_only(app, "Back"), "the keyboard enters the bar at its first button")
+    host.send("key Tab")
+    checks.expect(wait_focused_only(app, "Forward"), "Tab moves on within the bar")
+    host.send("key Tab")
+    host.send("key Tab")
+    checks.expect(wait_focused_only(app, "Page"),
+                  "Tab past the last button leaves the bar for the window's next control")
+    host.send("key Tab", )
+    host.send("key Tab shift")
+    checks.expect(wait_focused_only(app, "Page"),
+                  "Shift+Tab comes back to it from wherever Tab went")
+    host.send("key Tab shift")
+    checks.expect(wait_focused_only(app, "Reload"), "Shift+Tab enters the bar at its last button")
+    reloads = host.log.count(b"command: reload")
+    host.send("key Return")
+    checks.expect(host.log.wait_for_count(b"command: reload", reloads + 1),
+                  "Return on the focused button clicks it")
+    host.send("key Tab shift")
+    host.send("key Tab shift")
+    host.send("key Tab shift")
+    checks.expect(wait_focused_only(app, "Page"),
+                  "Shift+Tab before the first button leaves the bar, without wrapping into it")
+    host.send("state 0 1 0 Slow page")  # as the checks before left it
+
+
+def check_forged_buffers(checks, host):
+    """What the bar may send is untrusted: each malformed message is refused with one line,
+    the window keeps no descriptor of it and goes on."""
+    bar = host.wait_for_one_bar()
+    before = len(os.listdir("/proc/%d/fd" % host.process.pid))
+    unsealed = os.memfd_create("forged", os.MFD_CLOEXEC | os.MFD_ALLOW_SEALING)
+    os.ftruncate(unsealed, 1 << 20)
+    sealed_short = os.memfd_create("forged", os.MFD_CLOEXEC | os.MFD_ALLOW_SEALING)
+    import fcntl
+    fcntl.fcntl(sealed_short, fcntl.F_ADD_SEALS,
+                fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_GROW | fcntl.F_SEAL_SEAL)
+    cases = [
+        ("an unsealed buffer", b"buffer 900 10 10 40 1", [unsealed]),
+        ("a buffer shorter than its picture", b"buffer 901 10 10 40 1", [sealed_short]),
+        ("a datagram with more than one descriptor", b"buffer 902 10 10 40 1",
+         [unsealed, sealed_short]),
+        ("a descriptor on a message that takes none", b"back", [unsealed]),
+        ("a buffer without its descriptor", b"buffer 903 10 10 40 1", []),
+        ("a frame of an unknown buffer", b"frame 999 0 0 1 1", []),
+        ("an over-long datagram", b"x" * 5000, []),
+    ]
+    backs = host.log.count(b"command: back")
+    send_as_bar(bar, [(datagram, fds) for _, datagram, fds in cases] + [(b"back", [])])
+    checks.expect(host.log.wait_for_count(b"command: back", backs + 1) and
+                  host.log.count(b"command: back") == backs + 1,
+                  "after forged messages the window still takes the bar's commands, and a "
+                  "command that came with a descriptor is not obeyed")
+    for reason, _, _ in cases:
+        checks.expect(host.errors.count(b"title bar: refused " + reason.encode()) == 1,
+                      "refused with one line: " + reason)
+    os.close(unsealed)
+    os.close(sealed_short)
+    checks.expect(len(os.listdir("/proc/%d/fd" % host.process.pid)) == before,
+                  "the window keeps no descriptor of the refused messages")
+    checks.expect(host.bars() == [bar], "forged messages neither end nor replace the bar")
+
+
 def send_as_bar(bar, datagrams):
-    """Sends datagrams on the bar's own end of its channel, borrowed from the bar process."""
+    """Sends datagrams (each alone, or with descriptors) on the bar's own end of its channel,
+    borrowed from the bar process."""
     pidfd = os.pidfd_open(bar)
     try:
         libc = ctypes.CDLL(None, use_errno=True)
@@ -234,7 +354,10 @@ def send_as_bar(bar, datagrams):
         os.close(pidfd)
     with socket.socket(fileno=fd) as channel:
         for datagram in datagrams:
-            channel.send(datagram)
+            if isinstance(datagram, tuple):
+                socket.send_fds(channel, [datagram[0]], datagram[1])
+            else:
+                channel.send(datagram)
 
 
 def check_frames_without_windows(checks, host, connection):
@@ -374,6 +497,8 @@ def main():
             check_title_set_apart(checks, host)
             check_frames_without_windows(checks, host, xvfb.connect())
             check_buttons_and_commands(checks, host, env)
+            check_input_commands(checks, host)
+            check_forged_buffers(checks, host)
             check_empty_datagram(checks, host)
             check_restarts(checks, host)
         finally:
