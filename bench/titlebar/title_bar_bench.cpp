@@ -48,6 +48,7 @@ struct Round {
   std::optional<Clock::time_point> pressed;  // a press was sent and its frame is awaited
   bool framePending = false;                 // a frame was copied and awaits the screen
   std::vector<double> clickMs;
+  std::vector<double> frameMs;  // press to the frame's arrival, before the host paints it
   int reloads = 0;
   GMainLoop* loop = nullptr;
   Damage damage = 0;
@@ -106,6 +107,9 @@ void onFrame(const FrameReady& frame) {
   }
   cairo_surface_mark_dirty(current->picture);
   send(BufferRelease{frame.id});
+  if (current->pressed && current->frameMs.size() < current->clickMs.size() + 1) {
+    current->frameMs.push_back(msSince(*current->pressed));
+  }
   current->framePending = true;
   gtk_widget_queue_draw(current->area);
 }
@@ -160,6 +164,7 @@ long pssKb(GPid pid) {
 struct Sample {
   double firstFrameMs = 0;
   std::vector<double> clickMs;
+  std::vector<double> frameMs;
   long pss = 0;
 };
 
@@ -219,11 +224,11 @@ std::optional<Sample> measure(GtkWidget* window, const char* executable, int dam
         await(5);
         round.pressed.reset();
         send(PointerInput{PointerKind::Release, x, y, 1, GDK_BUTTON1_MASK, 0});
-        settle(150);  // both processes idle again
+        settle(400);  // both processes idle again, the button's transitions over
       }
       sample = Sample{
           std::chrono::duration<double, std::milli>(*round.firstOnScreen - round.spawned).count(),
-          round.clickMs, pssKb(pid)};
+          round.clickMs, round.frameMs, pssKb(pid)};
     }
     g_source_remove(watch);
   }
@@ -268,11 +273,12 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
   gtk_widget_show(window);
 
-  std::vector<double> first, clicks, pss;
+  std::vector<double> first, clicks, frames, pss;
   for (int i = 0; i < rounds; ++i) {
     if (auto sample = measure(window, argv[1], damageEventBase)) {
       first.push_back(sample->firstFrameMs);
       clicks.insert(clicks.end(), sample->clickMs.begin(), sample->clickMs.end());
+      frames.insert(frames.end(), sample->frameMs.begin(), sample->frameMs.end());
       pss.push_back(static_cast<double>(sample->pss) / 1024.0);
       if (printSamples) {
         std::printf("sample %.3f %.3f %ld\n", sample->firstFrameMs,
@@ -285,6 +291,8 @@ int main(int argc, char** argv) {
               percentile(first, 0.5), percentile(first, 0.95));
   std::printf("%-34s %8zu %10.1f %10.1f\n", "press to pressed on screen (ms)", clicks.size(),
               percentile(clicks, 0.5), percentile(clicks, 0.95));
+  std::printf("%-34s %8zu %10.1f %10.1f\n", "press to pressed frame sent (ms)", frames.size(),
+              percentile(frames, 0.5), percentile(frames, 0.95));
   std::printf("%-34s %8zu %10.1f %10.1f\n", "bar PSS once drawn (MB)", pss.size(),
               percentile(pss, 0.5), percentile(pss, 0.95));
   return 0;

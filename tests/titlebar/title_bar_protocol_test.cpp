@@ -117,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"key down 65293 36 0 0 5", std::nullopt},
         WindowCase{"key press 65293 70000 0 0 5", std::nullopt},
         WindowCase{"focus first", FocusInput::First}, WindowCase{"focus last", FocusInput::Last},
-        WindowCase{"focus in", FocusInput::In}, WindowCase{"focus out", FocusInput::Out},
-        WindowCase{"focus", std::nullopt}, WindowCase{"focus middle", std::nullopt},
-        WindowCase{"state 1 0 0 x", std::nullopt}, WindowCase{"", std::nullopt}));
+        WindowCase{"focus away", FocusInput::Away}, WindowCase{"focus in", FocusInput::In},
+        WindowCase{"focus out", FocusInput::Out}, WindowCase{"focus", std::nullopt},
+        WindowCase{"focus middle", std::nullopt}, WindowCase{"state 1 0 0 x", std::nullopt},
+        WindowCase{"", std::nullopt}));
 
 struct StateCase {
   std::string datagram;

@@ -159,6 +159,7 @@ OffscreenBar::~OffscreenBar() {
   gtk_container_remove(GTK_CONTAINER(window_.get()), content_);
   gtk_widget_destroy(window_.get());
   gtk_widget_destroy(tipSink_.get());
+  gdk_window_destroy(embedder_.get());
 }
 
 void OffscreenBar::publishAccessible() {
@@ -412,6 +413,9 @@ void OffscreenBar::focus(FocusInput input) {
       deliver(event);
       return;
     }
+    case FocusInput::Away:
+      gtk_window_set_focus(window, nullptr);
+      return;
     case FocusInput::First:
     case FocusInput::Last:
       // Reached from the keyboard: the focus shows.

@@ -167,12 +167,14 @@ struct TitleBarHost::Impl {
                                       GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK |
                                       GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
                                       GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    connect();
     gtk_box_pack_start(band.gobj(), widget, TRUE, TRUE, 0);
     gtk_widget_show(widget);
-    connect();
   }
 
   ~Impl() {
+    toplevelActive.disconnect();
+    toplevelFocus.disconnect();
     connections.clear();
     bar.reset();
     gtk_widget_destroy(surface.get());
@@ -237,13 +239,34 @@ struct TitleBarHost::Impl {
     on("key-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) {
          return static_cast<Impl*>(self)->forwardKey(event) ? TRUE : FALSE;
        }));
+    // The keyboard came back to the band some other way (the window activated again): the bar
+    // picks its first button should it have lost its own.
     on("focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer self) -> gboolean {
-         static_cast<Impl*>(self)->sendToBar(FocusInput::In);
+         auto* impl = static_cast<Impl*>(self);
+         if (!impl->takingFocus) impl->sendToBar(FocusInput::First);
          return FALSE;
        }));
-    on("focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer self) -> gboolean {
-         static_cast<Impl*>(self)->sendToBar(FocusInput::Out);
-         return FALSE;
+    // The bar looks like part of an active window while the window is one, wherever its focus.
+    on("realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+         auto* impl = static_cast<Impl*>(self);
+         // A native window of its own, as the embedded bar's socket had: without one, the
+         // page's overlays (the link's address moved aside) report where they stood before.
+         gdk_window_ensure_native(gtk_widget_get_window(widget));
+         impl->toplevelActive =
+             SignalConnection(gtk_widget_get_toplevel(widget), "notify::is-active",
+                              G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                                static_cast<Impl*>(data)->sendActivity();
+                              }),
+                              impl);
+         // The keyboard left the band for another control of the window.
+         impl->toplevelFocus =
+             SignalConnection(gtk_widget_get_toplevel(widget), "set-focus",
+                              G_CALLBACK(+[](GtkWindow*, GtkWidget* focus, gpointer data) {
+                                auto* self = static_cast<Impl*>(data);
+                                if (focus != self->surface.get()) self->sendToBar(FocusInput::Away);
+                              }),
+                              impl);
+         impl->sendActivity();
        }));
     // The window's focus chain (Tab from the page) enters the bar at its first or last button.
     on("focus", G_CALLBACK(+[](GtkWidget* widget, GtkDirectionType direction, gpointer self) {
@@ -356,6 +379,7 @@ struct TitleBarHost::Impl {
     bar->watch(std::move(channelWatch), std::move(exitWatch));
     sendState();
     sendGeometry();
+    if (gtk_widget_get_realized(surface.get())) sendActivity();
     // A new bar has seen no progress yet.
     sentProgress.reset();
     progressTimer.reset();
@@ -491,9 +515,17 @@ struct TitleBarHost::Impl {
     // Nothing to focus before the bar has drawn.
     if (!bar || bar->channel() < 0 || !picture) return false;
     GtkWidget* widget = surface.get();
+    takingFocus = true;
     gtk_widget_grab_focus(widget);
+    takingFocus = false;
     sendToBar(end == FocusEnd::First ? FocusInput::First : FocusInput::Last);
     return true;
+  }
+
+  void sendActivity() {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(surface.get());
+    const bool active = GTK_IS_WINDOW(toplevel) && gtk_window_is_active(GTK_WINDOW(toplevel));
+    sendToBar(active ? FocusInput::In : FocusInput::Out);
   }
 
   void sendState() {
@@ -528,6 +560,9 @@ struct TitleBarHost::Impl {
   GObjectRef<GtkWidget> surface =
       GObjectRef<GtkWidget>::share(GTK_WIDGET(g_object_new(bandType(), nullptr)));
   std::vector<SignalConnection> connections;
+  SignalConnection toplevelActive;
+  SignalConnection toplevelFocus;
+  bool takingFocus = false;
   SurfaceOwner picture;
   std::uint32_t pictureScale = 1;
   Tooltips tooltips;

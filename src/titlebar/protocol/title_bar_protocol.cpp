@@ -208,10 +208,8 @@ struct FocusWord {
   std::string_view word;
 };
 constexpr FocusWord kFocusWords[] = {
-    {FocusInput::First, "first"},
-    {FocusInput::Last, "last"},
-    {FocusInput::In, "in"},
-    {FocusInput::Out, "out"},
+    {FocusInput::First, "first"}, {FocusInput::Last, "last"}, {FocusInput::Away, "away"},
+    {FocusInput::In, "in"},       {FocusInput::Out, "out"},
 };
 
 }  // namespace

@@ -24,7 +24,7 @@
 //                  accessible extents); "release <buffer>"; "pointer <kind> <x> <y> <button>
 //                  <state> <time>", kind one of enter, leave, motion, press, release;
 //                  "key <press|release> <keyval> <keycode> <state> <group> <time>";
-//                  "focus <first|last|in|out>";
+//                  "focus <first|last|away|in|out>";
 //   bar -> window: "back", "forward", "reload", "stop";
 //                  "buffer <id> <width> <height> <stride> <scale>", carrying one sealed memfd
 //                  of the bar's pixels (ARGB32, device pixels), the only message that carries a
@@ -128,9 +128,9 @@ struct KeyInput {
   std::uint32_t time = 0;
   friend bool operator==(const KeyInput&, const KeyInput&) = default;
 };
-// First and Last put the focus on the bar's first or last button; In and Out tell whether the
-// band has the keyboard focus of an active window.
-enum class FocusInput { First, Last, In, Out };
+// First and Last put the focus on the bar's first or last button, Away takes it off the bar;
+// In and Out tell whether the window is the active one.
+enum class FocusInput { First, Last, Away, In, Out };
 
 using WindowMessage =
     std::variant<BandSize, BandPlace, BufferRelease, PointerInput, KeyInput, FocusInput>;
