@@ -373,15 +373,51 @@ def check_frames_without_windows(checks, host, connection):
     checks.expect(len(sizes) <= 3 and all(size == expected for size in sizes),
                   "at scale %d each buffer is %d by %d pixels (%s bytes, %d expected)"
                   % (SCALE, width, 40 * SCALE, sizes, expected))
-    # GDK makes an input-only client leader on opening the display, never mapped.
-    from Xlib import X
-    checks.expect(all(window.get_attributes().win_class == X.InputOnly and
-                      window.get_attributes().map_state == X.IsUnmapped
-                      for window in gui_harness.windows_of(connection, bar)),
+    checks.expect(only_leader_windows(connection, bar),
                   "the bar process has no window on the display to draw in")
     checks.expect(not any(child.query_tree().children
                           for child in window.query_tree().children),
                   "nothing is embedded in the window's own")
+
+
+def only_leader_windows(connection, pid):
+    """GDK makes an input-only client leader on opening the display, never mapped: nothing
+    else may be the bar's."""
+    from Xlib import X
+    return all(window.get_attributes().win_class == X.InputOnly and
+               window.get_attributes().map_state == X.IsUnmapped
+               for window in gui_harness.windows_of(connection, pid))
+
+
+def check_tooltips(checks, host, env, connection):
+    """The bar's tooltips are shown by the window, over the hovered button."""
+    import pyatspi
+    app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(host.process.pid))
+    forward = app and bar_button(app, "Forward")
+    if not checks.expect(forward is not None, "the bar's Forward is found"):
+        return
+    extents = forward.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "0", "300", "mousemove", "--sync",
+                    str((extents.x + extents.width // 2) * SCALE),
+                    str((extents.y + extents.height // 2) * SCALE)], env=env, check=True)
+    # Tooltip windows are not on the accessibility bus: the window's second mapped window,
+    # just below the button, is the tooltip.
+    bottom = (extents.y + extents.height) * SCALE
+
+    def tooltip():
+        for window in gui_harness.mapped_windows_of(connection, host.process.pid):
+            if window.get_wm_name() == "TitleBarTestHost":
+                continue
+            # The root's origin in the window's coordinates: minus the window's place.
+            origin = window.translate_coords(window.query_tree().root, 0, 0)
+            if 0 <= -origin.y - bottom <= 40 * SCALE:
+                return window
+        return None
+    checks.expect(gui_harness.wait_for(tooltip),
+                  "hovering a button shows its tooltip, in a window of the window's process")
+    checks.expect(only_leader_windows(connection, host.wait_for_one_bar()),
+                  "the bar shows no tooltip window of its own")
+    subprocess.run(["xdotool", "mousemove", "0", "300"], env=env, check=True)
 
 
 def check_empty_datagram(checks, host):
@@ -497,6 +533,7 @@ def main():
             check_title_set_apart(checks, host)
             check_frames_without_windows(checks, host, xvfb.connect())
             check_buttons_and_commands(checks, host, env)
+            check_tooltips(checks, host, env, xvfb.connect())
             check_input_commands(checks, host)
             check_forged_buffers(checks, host)
             check_empty_datagram(checks, host)
