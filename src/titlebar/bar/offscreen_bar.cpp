@@ -101,6 +101,8 @@ OffscreenBar::OffscreenBar(GtkWidget* content, Sender send)
   // On focus, GTK would ask the display for the modifiers held over the window's surface,
   // which this window has not: the bar has no mnemonics to show anyway.
   gtk_window_set_mnemonic_modifier(GTK_WINDOW(window), static_cast<GdkModifierType>(0));
+  // Each state shows in one frame: a transition would send a dozen frames for each press.
+  g_object_set(gtk_widget_get_settings(window), "gtk-enable-animations", FALSE, nullptr);
   gtk_container_add(GTK_CONTAINER(window), content);
   damaged_ = SignalConnection(
       window, "damage-event", G_CALLBACK(+[](GtkWidget*, GdkEventExpose* event, gpointer self) {
@@ -130,6 +132,17 @@ OffscreenBar::OffscreenBar(GtkWidget* content, Sender send)
   embedder_ = GObjectRef<GdkWindow>::adopt(gdk_window_new(nullptr, &attributes, 0));
   GdkWindow* surface = gtk_widget_get_window(window);
   gdk_offscreen_window_set_embedder(surface, embedder_.get());
+  // GTK's own painting of the window goes to memory of the process, not to the display.
+  createSurface_ = SignalConnection(
+      surface, "create-surface",
+      G_CALLBACK(+[](GdkWindow* drawn, gint width, gint height, gpointer) -> cairo_surface_t* {
+        const int scale = gdk_window_get_scale_factor(drawn);
+        cairo_surface_t* pixels =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+        cairo_surface_set_device_scale(pixels, scale, scale);
+        return pixels;
+      }),
+      nullptr);
   toEmbedder_ = SignalConnection(surface, "to-embedder",
                                  G_CALLBACK(+[](GdkWindow*, gdouble x, gdouble y, gdouble* outX,
                                                 gdouble* outY, gpointer self) {
@@ -154,6 +167,7 @@ OffscreenBar::~OffscreenBar() {
   focusMoved_.disconnect();
   toEmbedder_.disconnect();
   fromEmbedder_.disconnect();
+  createSurface_.disconnect();
   if (plug_) atk_plug_set_child(ATK_PLUG(plug_.get()), nullptr);
   // Taken out first: the view disconnects from its widgets before they are disposed.
   gtk_container_remove(GTK_CONTAINER(window_.get()), content_);
@@ -197,15 +211,16 @@ void OffscreenBar::resize(const BandSize& size) {
   gtk_widget_set_size_request(window_.get(), static_cast<int>(size.width),
                               static_cast<int>(size.height));
   if (newPixels) buffers_.clear();
+  // Drawn once GTK has laid the window out at its new size: its damage asks for the frame.
   fullDamage_ = true;
-  scheduleRender();
+  gtk_widget_queue_draw(window_.get());
 }
 
 void OffscreenBar::scheduleRender() {
   if (renderSoon_.active()) return;
   // After GTK's own layout and paint of this turn.
   renderSoon_ = SourceGuard(g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
+      GDK_PRIORITY_REDRAW + 1,
       [](gpointer self) -> gboolean {
         auto* bar = static_cast<OffscreenBar*>(self);
         bar->renderSoon_.forget();
@@ -218,8 +233,6 @@ void OffscreenBar::scheduleRender() {
 void OffscreenBar::render() {
   if (!size_) return;
   GtkWidget* window = window_.get();
-  // Laid out before it is drawn: a change of this turn may have left a resize pending.
-  gtk_container_check_resize(GTK_CONTAINER(window));
   GtkAllocation allocation;
   gtk_widget_get_allocation(window, &allocation);
   // Not laid out at the band's size yet: the next damage brings it.

@@ -61,6 +61,7 @@ class OffscreenBar {
   SignalConnection focusMoved_;
   SignalConnection toEmbedder_;
   SignalConnection fromEmbedder_;
+  SignalConnection createSurface_;
   std::optional<BandSize> size_;
   BandPlace place_;
   std::vector<Buffer> buffers_;
