@@ -129,7 +129,8 @@ OffscreenBar::OffscreenBar(GtkWidget* content, Sender send)
   attributes.wclass = GDK_INPUT_OUTPUT;
   attributes.width = 1;
   attributes.height = 1;
-  embedder_ = GObjectRef<GdkWindow>::adopt(gdk_window_new(nullptr, &attributes, 0));
+  // GDK keeps a reference of its own until the window is destroyed.
+  embedder_ = GObjectRef<GdkWindow>::share(gdk_window_new(nullptr, &attributes, 0));
   GdkWindow* surface = gtk_widget_get_window(window);
   gdk_offscreen_window_set_embedder(surface, embedder_.get());
   // GTK's own painting of the window goes to memory of the process, not to the display.
