@@ -10,7 +10,11 @@ at most 3 times in quick succession, and the window goes on; dropping the host e
 instance; killing the window's process ends the instance too. A bar started on request: none
 runs before, the band meanwhile has the colour the bar's background then has, and the bar
 appears with the state pushed before it started. The page's title is set apart from the host by
-a separator.
+a separator. The bar hands its pixels over in shared buffers at the window's scale (run again
+with GDK_SCALE=2) and has no window of its own; the window shows its tooltips; pointer and keys
+fed to the band as GDK would reach its buttons, and the keyboard enters and leaves the bar at
+either end without wrapping; malformed buffers, frames and descriptors from the bar are refused
+with one line each and leave no descriptor behind.
 
 Usage: title_bar_host_test.py <path of title_bar_test_host>
 """
@@ -361,8 +365,8 @@ def send_as_bar(bar, datagrams):
 
 
 def check_frames_without_windows(checks, host, connection):
-    """The bar draws into buffers it hands over, at the window's scale, and has no window of
-    its own on the display, nor one inside the window's."""
+    """The bar draws into buffers it hands over, at the window's scale, has no window of its
+    own on the display, nor one inside the window's, and does no work while nothing changes."""
     bar = host.wait_for_one_bar()
     window = host_window(connection, host.process.pid)
     sizes = bar and gui_harness.wait_for(lambda: frame_buffer_sizes(bar))
@@ -375,6 +379,15 @@ def check_frames_without_windows(checks, host, connection):
                   % (SCALE, width, 40 * SCALE, sizes, expected))
     checks.expect(only_leader_windows(connection, bar),
                   "the bar process has no window on the display to draw in")
+
+    def cpu_ticks():
+        with open("/proc/%d/stat" % bar) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime, stime
+    time.sleep(1)  # the last state's frame
+    before = cpu_ticks()
+    time.sleep(2)
+    checks.expect(cpu_ticks() - before <= 2, "the bar does no work while nothing changes")
     checks.expect(not any(child.query_tree().children
                           for child in window.query_tree().children),
                   "nothing is embedded in the window's own")

@@ -2,6 +2,7 @@
 
 #include <atk/atk.h>
 #include <cairo.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
@@ -249,9 +250,12 @@ struct TitleBarHost::Impl {
     // The bar looks like part of an active window while the window is one, wherever its focus.
     on("realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
          auto* impl = static_cast<Impl*>(self);
-         // A native window of its own, as the embedded bar's socket had: without one, the
-         // page's overlays (the link's address moved aside) report where they stood before.
-         gdk_window_ensure_native(gtk_widget_get_window(widget));
+         // On X11, a native window of its own, as the embedded bar's socket had: without one,
+         // the page's overlays (the link's address moved aside) report where they stood
+         // before. Elsewhere it would be a surface of its own for nothing.
+         if (GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) {
+           gdk_window_ensure_native(gtk_widget_get_window(widget));
+         }
          impl->toplevelActive =
              SignalConnection(gtk_widget_get_toplevel(widget), "notify::is-active",
                               G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
