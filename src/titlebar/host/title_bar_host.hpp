@@ -22,8 +22,9 @@ class TitleBarCommands {
   virtual void resetZoom() = 0;
 };
 
-// The web-view window's side of its title bar: fills the band with the bar that another
-// instance of this executable draws, and ends that instance when it goes away.
+// The web-view window's side of its title bar: fills the band with the frames that another
+// instance of this executable draws, forwards the band's input to it, embeds its accessible
+// tree, and ends that instance when it goes away.
 class TitleBarHost {
  public:
   TitleBarHost(Gtk::Box& band, int height, TitleBarCommands& commands);
@@ -49,6 +50,9 @@ class TitleBarHost {
   // bar is embedded to take it.
   enum class FocusEnd { First, Last };
   bool takeFocus(FocusEnd end);
+
+  // The band's widget that shows the bar and takes its input (for tests that feed it).
+  GtkWidget* widget() const;
 
  private:
   struct Impl;
