@@ -72,10 +72,9 @@ TEST(BarMessageEncode, EveryMessageParsesBackToItself) {
   for (const BarMessage& message :
        {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},
         BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop},
-        BarMessage{BarCommand::ZoomReset},
-        BarMessage{BufferOffer{3, 1, 1, 4, 1}}, BarMessage{FrameReady{3, {{1, 2, 3, 4}}}},
-        BarMessage{FocusLeft::Previous}, BarMessage{Tooltips{{{{1, 1, 2, 2}, "a b: c"}}}},
-        BarMessage{AccessibleReady{":1.2:/x"}}}) {
+        BarMessage{BarCommand::ZoomReset}, BarMessage{BufferOffer{3, 1, 1, 4, 1}},
+        BarMessage{FrameReady{3, {{1, 2, 3, 4}}}}, BarMessage{FocusLeft::Previous},
+        BarMessage{Tooltips{{{{1, 1, 2, 2}, "a b: c"}}}}, BarMessage{AccessibleReady{":1.2:/x"}}}) {
     EXPECT_EQ(parseBarMessage(encodeBarMessage(message)), message);
   }
 }
