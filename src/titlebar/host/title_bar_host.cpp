@@ -13,6 +13,7 @@
 
 #include "core/async/uncaught_error_report.hpp"
 #include "core/restart_budget.hpp"
+#include "core/timeline.hpp"
 #include "glib/main_loop.hpp"
 #include "glib/scoped_connection.hpp"
 #include "titlebar/host/title_bar_process.hpp"
@@ -112,6 +113,7 @@ struct TitleBarHost::Impl {
   }
 
   void start() {
+    markTimeline("bar spawned");
     try {
       bar.emplace(startTitleBarProcess(height));
     } catch (...) {
@@ -159,6 +161,7 @@ struct TitleBarHost::Impl {
     if (const auto* plug = std::get_if<PlugReady>(&message)) {
       if (bar->plugged) return;  // one plug per instance
       bar->plugged = true;
+      markTimeline("bar plugged");
       // A state held back by a full channel goes now, so that the bar embeds showing it.
       if (stateRetry.active()) sendState();
       pendingPlug = plug->windowId;
