@@ -32,7 +32,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "webkit"))
 import webkit_session as ws  # noqa: E402
 
 SITE = os.path.join(HERE, "site")
-SETTLE_SECONDS = 5
+# Past the probes (2 s after the window opens) and the engine's script context that carries
+# their answers into the main process, which the engine keeps 10 to 20 s after their last use;
+# bench/run waits as long.
+SETTLE_SECONDS = 25
 
 
 def descendants(root):
