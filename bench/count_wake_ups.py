@@ -32,10 +32,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "webkit"))
 import webkit_session as ws  # noqa: E402
 
 SITE = os.path.join(HERE, "site")
-# Past the probes (2 s after the window opens) and the engine's script context that carries
-# their answers into the main process, which the engine keeps 10 to 20 s after their last use;
-# bench/run waits as long.
-SETTLE_SECONDS = 25
+# Past the probes (2 s after the window opens); bench/run waits as long.
+SETTLE_SECONDS = 5
 
 
 def descendants(root):
