@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/task_scope.hpp"
+#include "core/timeline.hpp"
 #include "engine_loader/engine_module.hpp"
 #include "engine_loader/engine_presence.hpp"
 #include "engine_loader/page_sandbox.hpp"
@@ -194,6 +195,7 @@ class WebViewLoader final : public WebViewFacility {
     engine_.reset(makeFacility());
     if (!engine_) throw std::runtime_error(modulePath_ + " made no web-view facility");
     load_ = Load::Done;
+    markTimeline("module ready");
   }
 
   // Once: no load is tried again after it.

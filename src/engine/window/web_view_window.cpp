@@ -14,9 +14,10 @@ namespace tallowmere {
 
 namespace {
 
-// The title bar's instance waits for the page's first request to go out, so that starting it
-// does not hold the page back; at most this long, should no load begin.
-constexpr std::chrono::milliseconds kTitleBarStartDelay(300);
+// The title bar's instance starts once the page has painted (or its load has ended), so that
+// its start takes nothing from the page's on a machine of few cores; at most this long after
+// the window opens, so that a page that is slow to show still gets its bar's Stop.
+constexpr std::chrono::milliseconds kTitleBarStartLimit(1500);
 
 struct EventFree {
   void operator()(GdkEvent* event) const { gdk_event_free(event); }
@@ -82,13 +83,17 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   content_.pack_start(notices_.widget(), Gtk::PACK_SHRINK);
   content_.pack_start(findBar_.widget(), Gtk::PACK_SHRINK);
   gtk_container_add(GTK_CONTAINER(pageArea_.gobj()), GTK_WIDGET(view_.get()));
+  // The view shows once its page is asked for (navigate), as a view that loads before it
+  // shows: one shown before its page has a process leaves that process counted as showing no
+  // page, and the engine then keeps checking on it at rest.
+  gtk_widget_set_no_show_all(GTK_WIDGET(view_.get()), TRUE);
   pageArea_.add_overlay(endPanel_.widget());
   pageArea_.add_overlay(linkHover_.widget());
   gtk_overlay_set_overlay_pass_through(pageArea_.gobj(), linkHover_.widget().gobj(), TRUE);
   content_.pack_start(pageArea_, Gtk::PACK_EXPAND_WIDGET);
   window_.add(content_);
   titleBar_ = std::make_unique<TitleBarHost>(band_, request.titleBarHeight, *this);
-  titleBarStart_ = SourceGuard(callLater(kTitleBarStartDelay, [this] {
+  titleBarStart_ = SourceGuard(callLater(kTitleBarStartLimit, [this] {
     titleBarStart_.forget();
     startTitleBar();
   }));
@@ -97,6 +102,11 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   // The page has the keyboard from the start, as in a browser; the bar is a Tab or F6 away.
   gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
   window_.show_all();
+  // A window opened without a page shows its view all the same.
+  viewShow_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this] {
+    viewShow_.forget();
+    showView();
+  }));
   updateTitleBar();
 }
 
@@ -106,6 +116,7 @@ WebViewWindow::~WebViewWindow() {
   resources_.clear();
   connections_.clear();
   titleBarStart_.reset();
+  viewShow_.reset();
   titleBar_.reset();
 }
 
@@ -221,7 +232,11 @@ void WebViewWindow::connectSignals() {
          window.watchResource(resource);
          window.zoom_.resourceRequested(resource, webkit_uri_request_get_uri(request));
          window.reportUrl(webkit_uri_request_get_uri(request));
-         window.startTitleBar();
+       })},
+      // The page's first paint, as the view draws it once its load has committed.
+      {view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer self) -> gboolean {
+         windowOf(self).pageDrawn();
+         return FALSE;
        })},
       {view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
          windowOf(self).onLoadChanged(event);
@@ -456,7 +471,13 @@ void WebViewWindow::setApplicationName(const std::string& name) {
 void WebViewWindow::navigate(const std::string& url) {
   health_.loadRequested();
   webkit_web_view_load_uri(view_.get(), url.c_str());
+  showView();
   health_.somethingWaits();
+}
+
+void WebViewWindow::showView() {
+  viewShow_.reset();
+  gtk_widget_show(GTK_WIDGET(view_.get()));
 }
 
 void WebViewWindow::addUrlRequestListener(UrlRequestListener listener) {
@@ -546,6 +567,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       linkHover_.hide();
       zoom_.pageShown();
       loadTitle_ = LoadTitle::Committed;
+      paintAwaited_ = !titleBarAsked_;
       break;
     case WEBKIT_LOAD_FINISHED:
       // A load that never committed leaves the page that was there, at its own level.
@@ -613,7 +635,19 @@ void WebViewWindow::updateTitleBar() {
   titleBar_->update(state);
 }
 
+void WebViewWindow::pageDrawn() {
+  if (!paintAwaited_) return;
+  paintAwaited_ = false;
+  // Spawned after this draw is on screen, not from inside it.
+  titleBarStart_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this] {
+    titleBarStart_.forget();
+    startTitleBar();
+  }));
+}
+
 void WebViewWindow::startTitleBar() {
+  titleBarAsked_ = true;
+  paintAwaited_ = false;
   titleBarStart_.reset();
   // A window on its way out needs no bar.
   if (!goingAway()) titleBar_->start();

@@ -109,7 +109,10 @@ class WebViewWindow final : public TitleBarCommands {
   void reportUrl(const char* url);
   void watchResource(WebKitWebResource* resource);
   void updateTitleBar();
+  // The view drew: the first time after a commit, the page has painted.
+  void pageDrawn();
   void startTitleBar();
+  void showView();
 
   const WindowId id_;
   std::function<void()> onCloseRequested_;
@@ -152,6 +155,9 @@ class WebViewWindow final : public TitleBarCommands {
   ReturnedKeys returnedKeys_;
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
+  bool paintAwaited_ = false;
+  bool titleBarAsked_ = false;
+  SourceGuard viewShow_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   // After the window, so that a download's dialog goes before the window it stands on.

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/async/uncaught_error_report.hpp"
 #include "core/restart_budget.hpp"
+#include "core/timeline.hpp"
 #include "glib/gobject_ref.hpp"
 #include "glib/main_loop.hpp"
 #include "glib/signal_connection.hpp"
@@ -130,6 +132,7 @@ class RunningBar {
   int channel() const { return channel_.get(); }
   ReceivedBuffers buffers;
   bool embedded = false;  // its accessible tree, once
+  bool drawn = false;     // its first frame is on screen
   std::optional<BandSize> sentSize;
   std::optional<BandPlace> sentPlace;
 
@@ -365,6 +368,7 @@ struct TitleBarHost::Impl {
   }
 
   void start() {
+    markTimeline("bar spawned");
     try {
       bar.emplace(startTitleBarProcess(height));
     } catch (...) {
@@ -516,6 +520,7 @@ struct TitleBarHost::Impl {
     }
     sendToBar(BufferRelease{frame.id});
     gtk_widget_queue_draw(surface.get());
+    if (!std::exchange(bar->drawn, true)) markTimeline("bar drawn");
   }
 
   bool takeFocus(FocusEnd end) {
