@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "webkit"))
 import webkit_session as ws  # noqa: E402
 
 SITE = os.path.join(HERE, "site")
+# Past the probes (2 s after the window opens); bench/run waits as long.
 SETTLE_SECONDS = 5
 
 

@@ -1,6 +1,6 @@
 // The floor for the main window: the same window written plainly, in one file, with no start
-// tricks: a header bar with the open icon button, "Open WebView" above "Clear all", the same
-// size. Ends when its window is closed.
+// tricks: a header bar with the program's title and the open icon button, "Open WebView"
+// above "Clear all" in their styles, the same size and margins. Ends when its window is closed.
 #include <giomm/themedicon.h>
 #include <gtkmm/application.h>
 #include <gtkmm/box.h>
@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
 
   Gtk::HeaderBar topBar;
   topBar.set_show_close_button(true);
-  Gtk::Box noTitle;
-  topBar.set_custom_title(noTitle);
+  topBar.set_title("Tallowmere");
   Gtk::Image openIcon;
   const Glib::RefPtr<const Gio::Icon> icon =
       Gio::ThemedIcon::create(std::vector<Glib::ustring>{"web-browser-symbolic", "web-browser"});
@@ -36,9 +35,13 @@ int main(int argc, char** argv) {
   body.set_valign(Gtk::ALIGN_CENTER);
   body.set_margin_start(20);
   body.set_margin_end(20);
+  body.set_margin_top(20);
+  body.set_margin_bottom(20);
   Gtk::Button openButton("_Open WebView", true);
   openButton.set_sensitive(false);
+  openButton.get_style_context()->add_class("suggested-action");
   Gtk::Button clearButton("_Clear all", true);
+  clearButton.get_style_context()->add_class("destructive-action");
   body.pack_start(openButton, Gtk::PACK_SHRINK);
   body.pack_start(clearButton, Gtk::PACK_SHRINK);
   window.add(body);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs the title bar's benchmark under a private X server and prints its comparison.
 
-Usage: run_title_bar_bench.py <title_bar_bench> <tallowmere> <bare_plug> [rounds]
+Usage: run_title_bar_bench.py <title_bar_bench> <tallowmere> [rounds]
 """
 
 import os
@@ -15,7 +15,7 @@ import gui_harness  # noqa: E402
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     with gui_harness.Xvfb(screen="1024x768x24") as xvfb, \
             tempfile.TemporaryDirectory(prefix="tallowmere-bench-") as root:

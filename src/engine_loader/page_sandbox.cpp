@@ -42,15 +42,10 @@ constexpr const char* kProbe[] = {
     nullptr};
 // clang-format on
 
-std::string& lastProblem() {
-  static std::string problem;
-  return problem;
-}
-
 void reportUnusable(const std::string& reason) {
-  lastProblem() = "the page sandbox (bubblewrap) cannot start: " + reason + "; " + kSandboxOff +
-                  "=1 would run web pages without it, at your own risk";
-  g_printerr("Web views are unavailable: %s\n", lastProblem().c_str());
+  const std::string problem = "the page sandbox (bubblewrap) cannot start: " + reason + "; " +
+                              kSandboxOff + "=1 would run web pages without it, at your own risk";
+  g_printerr("Web views are unavailable: %s\n", problem.c_str());
 }
 
 // The engine's own rule: set to anything but "0".
@@ -108,10 +103,6 @@ void probeFinished(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 }  // namespace
-
-std::string pageSandboxProblem() {
-  return lastProblem();
-}
 
 std::optional<std::string> busProxySocketProblem(std::string_view runtimeDir) {
   // Room for the terminating NUL too.

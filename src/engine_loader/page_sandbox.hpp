@@ -13,8 +13,6 @@ namespace tallowmere {
 // user set the engine's own switch for that, which is warned about once and answers true.
 // Answers from the main loop; the probe it starts never blocks it.
 Future<bool> checkPageSandbox();
-// Why the last check answered false, as said on standard error. Main thread only.
-std::string pageSandboxProblem();
 
 // Why the engine's bus proxy could not make its socket in this runtime folder, if it could not:
 // a socket's path has a fixed room, and without the proxy the engine aborts the program.

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/async/task_scope.hpp"
+#include "core/timeline.hpp"
 #include "engine_loader/engine_module.hpp"
 #include "engine_loader/engine_presence.hpp"
 #include "engine_loader/page_sandbox.hpp"
@@ -118,6 +120,25 @@ class WebViewLoader final : public WebViewFacility {
 
   static constexpr const char* kNotAvailable = "Web views are not available";
 
+  // What the user reads in the open controls' tooltip: what is missing and what they can do,
+  // in plain words. The details, paths included, are for standard error.
+  static constexpr const char* kNoDisplayOrEngine =
+      "Web pages cannot be shown here: they need an X11 or Wayland display and the WebKitGTK "
+      "web engine. Install the engine's package (libwebkit2gtk-4.1-0), or run Tallowmere in an "
+      "X11 or Wayland session.";
+  static constexpr const char* kModuleMissing =
+      "Tallowmere's web engine part is missing or belongs to another version of the program. "
+      "Reinstall Tallowmere to show web pages.";
+  static constexpr const char* kUpdatedWhileRunning =
+      "Tallowmere was updated while it ran. Restart it to show web pages.";
+  static constexpr const char* kRuntimeFolderTooLong =
+      "Web pages cannot be shown safely here: the session's runtime folder has too long a name "
+      "for their sandbox. Log in again, or ask your administrator to shorten it.";
+  static constexpr const char* kNoSandbox =
+      "Web pages cannot be shown safely here: their sandbox cannot start. Install the "
+      "bubblewrap and xdg-dbus-proxy packages, or ask your administrator to allow "
+      "unprivileged user namespaces.";
+
   // Said once already, by reportUnavailable() or the start-up check.
   template <typename T>
   static Future<T> fail() {
@@ -174,6 +195,7 @@ class WebViewLoader final : public WebViewFacility {
     engine_.reset(makeFacility());
     if (!engine_) throw std::runtime_error(modulePath_ + " made no web-view facility");
     load_ = Load::Done;
+    markTimeline("module ready");
   }
 
   // Once: no load is tried again after it.
@@ -181,16 +203,18 @@ class WebViewLoader final : public WebViewFacility {
     load_ = Load::Failed;
     usable_ = false;
     preparing_.reset();
-    reportUnavailable(reason);
+    std::error_code code;
+    reportUnavailable(
+        reason, std::filesystem::exists(modulePath_, code) ? kModuleMissing : kUpdatedWhileRunning);
     for (WaitingCreate& waiting : std::exchange(waitingCreates_, {})) {
       waiting.promise.setError(std::make_exception_ptr(WebViewsUnavailable(kNotAvailable)));
     }
     for (Promise<void>& waiter : std::exchange(withdrawnWaiters_, {})) waiter.setValue();
   }
 
-  void reportUnavailable(const std::string& reason) {
+  void reportUnavailable(const std::string& reason, const char* plainWords) {
     g_printerr("Web views are unavailable: %s\n", reason.c_str());
-    unavailableReason_ = "Web views are unavailable: " + reason;
+    unavailableReason_ = plainWords;
   }
 
   // A low-priority idle runs only after drawing (a higher priority) is done, but the loop can
@@ -246,13 +270,13 @@ class WebViewLoader final : public WebViewFacility {
   void check() {
     checking_ = true;
     if (!webKitCanRunHere()) {
-      unavailableReason_ = "Web views need an X11 or Wayland display and the WebKitGTK engine";
+      unavailableReason_ = kNoDisplayOrEngine;
       answer(false);
       return;
     }
     const EngineModuleFile module = findEngineModule();
     if (module.path.empty()) {
-      reportUnavailable(module.error);
+      reportUnavailable(module.error, kModuleMissing);
       answer(false);
       return;
     }
@@ -265,10 +289,14 @@ class WebViewLoader final : public WebViewFacility {
     try {
       usable = co_await checkPageSandbox();
     } catch (const std::exception& error) {
-      reportUnavailable(std::string("checking the page sandbox failed: ") + error.what());
+      reportUnavailable(std::string("checking the page sandbox failed: ") + error.what(),
+                        kNoSandbox);
     }
     if (!usable && unavailableReason_.empty()) {
-      unavailableReason_ = "Web views are unavailable: " + pageSandboxProblem();
+      // The check has said what failed on standard error.
+      const bool socketTooLong = g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr &&
+                                 busProxySocketProblem(g_get_user_runtime_dir()).has_value();
+      unavailableReason_ = socketTooLong ? kRuntimeFolderTooLong : kNoSandbox;
     }
     answer(usable);
   }

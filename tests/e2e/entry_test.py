@@ -55,9 +55,10 @@ def check_controls(pid, web_views):
         problems.append("'Clear all' is not enabled at start")
     opens = gui_harness.wait_for(
         lambda: (lambda found: found if len(found) == 2 else None)(
+            gui_harness.push_buttons(app, "Open Landing Page") +
             gui_harness.push_buttons(app, "Open WebView")), timeout=5)
     if not opens:
-        return problems + ["expected two 'Open WebView' push buttons (icon and text)"]
+        return problems + ["expected the 'Open Landing Page' icon button and 'Open WebView'"]
     if web_views and not gui_harness.wait_for(lambda: all(gui_harness.is_enabled(b) for b in opens),
                                 timeout=ENABLE_TIMEOUT):
         problems.append("the open controls were still disabled after %d s" % ENABLE_TIMEOUT)

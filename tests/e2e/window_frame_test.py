@@ -6,13 +6,18 @@ input focus, as a window manager would, and types through XTest.
 - Web views unavailable (the executable copied under another name, away from its engine
   module), so the open controls stay disabled as right after any start. No control has the
   focus, "Clear all" least of all, and Enter, keypad Enter and space clear nothing, while
-  Alt+C, the mnemonic of "Clear all", does (so the keys do reach the window). No icon of ours
-  in the theme: the window has none and nothing is printed about it. Its name and WM_CLASS are
-  still ours.
+  Alt+C, the mnemonic of "Clear all", does (so the keys do reach the window). The open
+  controls' tooltip says in plain words what is missing, with no path: the details are on
+  standard error. No icon of ours in the theme: the window has none and nothing is printed
+  about it. Its name and WM_CLASS are still ours. At its smallest size the body's first button
+  keeps a margin below the top bar. Ctrl+Q ends the program as the window's close does.
 - The build's executable, its icon in the theme: once the open controls are enabled the body's
-  "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI) with no title
-  shown in the top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere";
-  the buttons' names carry no mnemonic underscore; the process is named "tallowmere".
+  "Open WebView" has the focus; the window is titled "Tallowmere" (X and AT-SPI), and so is
+  its top bar, has the application icon and the WM_CLASS "tallowmere", "Tallowmere"; the
+  buttons' names carry no mnemonic underscore, and names and descriptions say what each does,
+  no two alike; the process is named "tallowmere". With a web-view window open, Ctrl+W on the
+  main window closes it as its close button does: the web-view window closes ("on close") and
+  the program ends.
   Where the page sandbox cannot start, web views stay unavailable: this part is left out, and
   the test reports itself skipped once the first part passed.
 
@@ -37,6 +42,7 @@ from Xlib.ext import xtest  # noqa: E402
 APP_ID = "org.tallowmere.Tallowmere"
 WM_CLASS = ("tallowmere", "Tallowmere")
 DATA_FOLDER = "Tallowmere WebView Data"
+OPEN_NAMES = ("Open WebView", "Open Landing Page")
 # Long enough for a clear of one small file to have logged, had a key started one.
 SETTLE_SECONDS = 2
 EXIT_TIMEOUT = 10
@@ -78,11 +84,24 @@ class Program:
         if not checks.expect(bool(windows), "the main window maps"):
             return False
         self.window = windows[0]
-        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.connection.sync()
+        self.focus()
         self.app = gui_harness.wait_for(lambda: gui_harness.accessible_app_of(pid))
         self.frame = self.app and gui_harness.wait_for(lambda: self.active_frame())
         return checks.expect(self.frame is not None, "the main window becomes active")
+
+    def focus(self):
+        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.connection.sync()
+
+    def close_by_keys(self, checks, *keys):
+        """The keys end the program, with status 0, as the window's close button does."""
+        self.keys(*keys)
+        try:
+            checks.expect(self.process.wait(timeout=EXIT_TIMEOUT) == 0,
+                          "%s ends the program with status 0" % "+".join(keys))
+            self.window = None
+        except subprocess.TimeoutExpired:
+            checks.expect(False, "%s did not end the program" % "+".join(keys))
 
     def active_frame(self):
         import pyatspi
@@ -153,9 +172,20 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
     try:
         if not program.start(checks):
             return
-        opens = gui_harness.push_buttons(program.app, "Open WebView")
+        opens = open_controls(program.app)
         checks.expect(len(opens) == 2 and not any(gui_harness.is_enabled(b) for b in opens),
                       "without the engine module the open controls stay disabled")
+        # Set together with the line on standard error, once the check has answered.
+        gui_harness.wait_for(lambda: all(b.description for b in opens))
+        said = [line for line in program.stderr().splitlines()
+                if line.startswith(b"Web views are unavailable: ")]
+        checks.expect(len(said) == 1 and b"/" in said[0],
+                      "standard error names what is missing, with its path: %r" % said)
+        tips = set(b.description for b in opens)
+        tip = tips.pop() if len(tips) == 1 else ""
+        checks.expect("Reinstall Tallowmere" in tip and "/" not in tip,
+                      "the open controls' tooltip says in plain words what to do, with no "
+                      "path: %r" % tip)
         focused = program.focused()
         checks.expect(focused is None,
                       "no control has the focus at start (found %r)"
@@ -183,8 +213,37 @@ def check_no_clear_before_enabled(checks, xvfb, connection, executable, work):
         unexpected = [line for line in program.stderr().splitlines()
                       if not line.startswith(b"Web views are unavailable: ")]
         checks.expect(not unexpected, "nothing else on standard error: %r" % unexpected[:5])
+        check_smallest_size(checks, program, opens)
+        program.close_by_keys(checks, "Control_L", "q")
     finally:
         program.close(checks)
+
+
+def check_smallest_size(checks, program, opens):
+    """Made as small as it goes, the window keeps the body's first button well apart from the
+    top bar, whose icon button gives its place."""
+    import pyatspi
+    if len(opens) != 2:
+        return
+    icon, body = opens
+
+    def gap():
+        top = icon.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        below = body.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return below.y - (top.y + top.height)
+    before = gap()
+    program.window.configure(width=1, height=1)
+    program.connection.sync()
+    # Smaller, the window has moved the body up, as near the bar as it lets it come.
+    gui_harness.wait_for(lambda: gap() < before, timeout=5)
+    checks.expect(gap() >= 12, "at its smallest the first button keeps apart from the top bar "
+                  "(%d pixels below the icon button)" % gap())
+
+
+def open_controls(app):
+    """The icon button and the body's button, which open a web view, in that order."""
+    return [button for name in reversed(OPEN_NAMES)
+            for button in gui_harness.push_buttons(app, name)]
 
 
 def icon_theme(work):
@@ -210,21 +269,33 @@ def check_frame_once_enabled(checks, xvfb, connection, executable, work):
 
         opens = gui_harness.wait_for(
             lambda: (lambda found: found if len(found) == 2 else None)(
-                [b for b in gui_harness.push_buttons(program.app, "Open WebView")
-                 if gui_harness.is_enabled(b)]))
+                [b for b in open_controls(program.app) if gui_harness.is_enabled(b)]))
+        body_button = None
         if checks.expect(opens is not None, "the open controls become enabled"):
-            # The body's button is the lower one; the icon button sits in the top bar.
-            body_button = max(opens, key=lambda b: b.queryComponent().getExtents(
-                pyatspi.DESKTOP_COORDS).y)
+            body_button = opens[1]
+            checks.expect(body_button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y >
+                          opens[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y,
+                          "the icon button sits in the top bar, above 'Open WebView'")
             checks.expect(gui_harness.wait_for(
                 lambda: body_button.getState().contains(pyatspi.STATE_FOCUSED), timeout=5),
                 "then the body's 'Open WebView' has the focus")
 
-        names = [b.name for b in pyatspi.utils.findAllDescendants(
-            program.app, lambda node: node.getRoleName() == "push button")]
-        checks.expect(names.count("Open WebView") == 2 and names.count("Clear all") == 1 and
+        buttons = pyatspi.utils.findAllDescendants(
+            program.app, lambda node: node.getRoleName() == "push button" and
+            node.name in OPEN_NAMES + ("Clear all",))
+        names = [b.name for b in buttons]
+        checks.expect(sorted(names) == sorted(OPEN_NAMES + ("Clear all",)) and
                       not any("_" in name for name in names),
-                      "the buttons' accessible names are exact: %r" % names)
+                      "the buttons' accessible names are exact and distinct: %r" % names)
+        descriptions = [b.description for b in buttons]
+        checks.expect(len(set(descriptions)) == 3 and
+                      not any(d in OPEN_NAMES or not d for d in descriptions),
+                      "each button's description says what it does, none repeating a name or "
+                      "another's: %r" % descriptions)
+        clear = [b.description for b in buttons if b.name == "Clear all"]
+        checks.expect(clear and all(w in clear[0] for w in ("cookies", "caches", "zoom levels",
+                                                            DATA_FOLDER, "cannot be undone")),
+                      "'Clear all' says what it erases and that it cannot be undone: %r" % clear)
 
         window = program.window
         checks.expect(property_of(connection, window, "_NET_WM_NAME",
@@ -232,9 +303,9 @@ def check_frame_once_enabled(checks, xvfb, connection, executable, work):
                       window.get_wm_name() == "Tallowmere" and
                       program.frame.name == "Tallowmere",
                       "the window is titled 'Tallowmere' for X and AT-SPI")
-        checks.expect(not pyatspi.utils.findAllDescendants(
+        checks.expect(pyatspi.utils.findAllDescendants(
             program.frame, lambda node: node.getRoleName() == "label" and
-            node.name == "Tallowmere"), "the top bar shows no title")
+            node.name == "Tallowmere"), "the top bar shows the program's title")
         checks.expect(window.get_wm_class() == WM_CLASS,
                       "WM_CLASS is %r (found %r)" % (WM_CLASS, window.get_wm_class()))
         icon = property_of(connection, window, "_NET_WM_ICON", X.AnyPropertyType)
@@ -242,6 +313,15 @@ def check_frame_once_enabled(checks, xvfb, connection, executable, work):
                       "with the icon in the theme the window has it (_NET_WM_ICON)")
         checks.expect(program.comm() == "tallowmere",
                       "the process is named 'tallowmere' (found %r)" % program.comm())
+        if body_button is not None:
+            body_button.queryAction().doAction(0)
+            checks.expect(gui_harness.wait_for(lambda: [
+                w for w in gui_harness.mapped_windows_of(connection, program.process.pid)
+                if w.get_wm_name() == "WebView"], timeout=30), "a web-view window opens")
+            program.focus()
+            program.close_by_keys(checks, "Control_L", "w")
+            checks.expect(b"on close" in program.stdout_lines(),
+                          "Ctrl+W on the main window closed the web-view window on its way")
     finally:
         program.close(checks)
 

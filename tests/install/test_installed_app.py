@@ -103,7 +103,10 @@ def probe_results(lines):
 def open_controls(app):
     """The two controls that open a web view, the icon button and the text button."""
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
-    return ws.gui_harness.push_buttons(accessible, "Open WebView") if accessible else []
+    if not accessible:
+        return []
+    return (ws.gui_harness.push_buttons(accessible, "Open Landing Page") +
+            ws.gui_harness.push_buttons(accessible, "Open WebView"))
 
 
 def mapped(pid, names):
@@ -166,7 +169,7 @@ def refused_at_press(connection, exe, work, name, reason):
         lambda lines: [line for line in lines if line.startswith(UNAVAILABLE)])
     if check(refused, f"{name}: no '{UNAVAILABLE}...' message"):
         check(reason in refused[0], f"{name}: {refused[0]!r} does not say {reason!r}")
-        controls_say(app, name, refused[0])
+        controls_say(app, name, "Reinstall Tallowmere")
     check(app.process.poll() is None, f"{name}: the program ended ({app.process.returncode})")
     checked_only_line(app, name)
     app.quit(connection)
@@ -213,16 +216,17 @@ def unavailable_lines(lines):
     return [line for line in lines if line.startswith(UNAVAILABLE)]
 
 
-def controls_say(app, name, said):
-    """The open controls go disabled, their tooltip (their accessible description) saying why;
-    'Clear all' still works and the program runs on."""
+def controls_say(app, name, words):
+    """The open controls go disabled, their tooltip (their accessible description) saying why in
+    plain words, with no path; 'Clear all' still works and the program runs on."""
     controls = ws.gui_harness.wait_for(lambda: open_controls(app)) or []
     check(len(controls) == 2, f"{name}: {len(controls)} open controls")
     check(ws.gui_harness.wait_for(
         lambda: not any(ws.gui_harness.is_enabled(c) for c in controls)),
         f"{name}: an open control stays enabled")
-    check(ws.gui_harness.wait_for(lambda: all(c.description == said for c in controls)),
-          f"{name}: the open controls do not say {said!r}: {[c.description for c in controls]}")
+    check(ws.gui_harness.wait_for(lambda: all(words in c.description and "/" not in c.description
+                                              for c in controls)),
+          f"{name}: the open controls do not say {words!r}: {[c.description for c in controls]}")
     app.press("Clear all")
     check(app.wait_for_lines(lambda lines: "Clear complete" in lines),
           f"{name}: 'Clear all' did not complete")
@@ -255,7 +259,7 @@ def another_build_at_start(connection, exe, work, module, other):
     app = ws.App(exe, work, "another_build")
     said = said_once(app, "another_build", folder, OTHER_BUILD_MODULE, "another build")
     if said:
-        controls_say(app, "another_build", said)
+        controls_say(app, "another_build", "Reinstall Tallowmere")
     check(not mapped(app.process.pid, [OTHER_BUILD_MODULE]),
           "another_build: the other build's module was loaded")
     checked_only_line(app, "another_build")
@@ -280,7 +284,7 @@ def gone_before_press(connection, exe, work, module, other):
         app.press("Open WebView")
         said = said_once(app, name, "updated", "restart the program")
         if said:
-            controls_say(app, name, said)
+            controls_say(app, name, "Restart it")
         checked_only_line(app, name)
         app.quit(connection)
         print("\n".join(app.lines()), flush=True)

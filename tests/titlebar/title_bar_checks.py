@@ -7,6 +7,27 @@ import time
 import gui_harness
 
 BAR_ARGS_LINE = b"args: [--tallowmere-title-bar, 3, 40]"
+# The scale the program's windows are drawn at: AT-SPI extents are in logical pixels, the
+# screen and the pointer in device pixels.
+SCALE = int(os.environ.get("GDK_SCALE", "1") or "1")
+FRAME_MEMFD = "/memfd:title-bar-frame"
+
+
+def frame_buffer_sizes(pid):
+    """The sizes of the bar's frame buffers open in process pid."""
+    sizes = []
+    folder = "/proc/%d/fd" % pid
+    try:
+        entries = os.listdir(folder)
+    except OSError:
+        return sizes
+    for entry in entries:
+        try:
+            if os.readlink(os.path.join(folder, entry)).startswith(FRAME_MEMFD):
+                sizes.append(os.stat(os.path.join(folder, entry)).st_size)
+        except OSError:
+            continue
+    return sizes
 
 
 def children_of(pid):
@@ -113,7 +134,8 @@ def click(env, accessible):
     """A real pointer click at the middle of the control."""
     import pyatspi
     extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    click_at(env, extents.x + extents.width // 2, extents.y + extents.height // 2)
+    click_at(env, (extents.x + extents.width // 2) * SCALE,
+             (extents.y + extents.height // 2) * SCALE)
 
 
 class Checks:

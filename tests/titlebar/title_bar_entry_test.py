@@ -4,7 +4,8 @@
 Forged title-bar lists (descriptor 3 closed, a pipe, a stream socket, or a channel made by a
 process other than the parent) lead to the main window, after the args line. The genuine
 list, with a channel made by the parent, makes a title-bar instance: it logs its args line,
-maps no window of its own, hands over a plug id and ends when its channel closes.
+maps no window of its own, hands over a frame drawn into a buffer it passed along once told the
+band's size, and ends when its channel closes.
 
 Usage: title_bar_entry_test.py <path of tallowmere>
 """
@@ -76,9 +77,20 @@ def run_genuine(checks, connection, env, root, executable):
     theirs.close()
     try:
         ours.settimeout(20)
-        message = ours.recv(4096)
-        checks.expect(message.startswith(b"plug ") and message[5:].isdigit(),
-                      "genuine list: the instance hands over its plug id (%r)" % message)
+        ours.send(b"size 300 40 1")
+        buffers, frame = [], None
+        while frame is None:
+            message, fds, _, _ = socket.recv_fds(ours, 4096, 2)
+            for fd in fds:
+                os.close(fd)
+            if message.startswith(b"buffer "):
+                buffers.append((message, len(fds)))
+            elif message.startswith(b"frame "):
+                frame = message
+        checks.expect(buffers and all(fds == 1 for _, fds in buffers) and
+                      frame.split()[1] in [message.split()[1] for message, _ in buffers],
+                      "genuine list: the instance draws a frame into a buffer it passed along "
+                      "(%r, %r)" % (buffers, frame))
         checks.expect(not gui_harness.mapped_windows_of(connection, process.pid),
                       "genuine list: no window of its own is mapped")
         ours.close()

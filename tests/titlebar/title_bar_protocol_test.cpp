@@ -14,26 +14,59 @@ struct BarCase {
 
 class BarMessageParse : public testing::TestWithParam<BarCase> {};
 
-TEST_P(BarMessageParse, AcceptsOnlyKnownCommandsAndPlugIds) {
+TEST_P(BarMessageParse, AcceptsOnlyWellFormedMessages) {
   EXPECT_EQ(parseBarMessage(GetParam().datagram), GetParam().expected);
 }
 
+const std::string kSeventeenRects = [] {
+  std::string frame = "frame 7";
+  for (int i = 0; i < 17; ++i) frame += " 0 0 1 1";
+  return frame;
+}();
+const std::string kTwoTips = std::string("tips 2 0 0 30 30 15:Back (Alt+Left) 40 4 20 20 ") +
+                             "33:Secure connection\nhttps://a.test/";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, BarMessageParse,
-    testing::Values(BarCase{"back", BarCommand::Back}, BarCase{"forward", BarCommand::Forward},
-                    BarCase{"reload", BarCommand::Reload}, BarCase{"stop", BarCommand::Stop},
-                    BarCase{"plug 1", PlugReady{1}},
-                    BarCase{"plug 4294967295", PlugReady{4294967295U}}, BarCase{"", std::nullopt},
-                    BarCase{"back ", std::nullopt}, BarCase{"Back", std::nullopt},
-                    BarCase{"back\n", std::nullopt},
-                    BarCase{std::string("back\0", 5), std::nullopt}, BarCase{"quit", std::nullopt},
-                    BarCase{"plug", std::nullopt}, BarCase{"plug ", std::nullopt},
-                    BarCase{"plug 0", std::nullopt}, BarCase{"plug 4294967296", std::nullopt},
-                    BarCase{"plug 99999999999999999999999", std::nullopt},
-                    BarCase{"plug 012", std::nullopt}, BarCase{"plug -1", std::nullopt},
-                    BarCase{"plug +1", std::nullopt}, BarCase{"plug 12 ", std::nullopt},
-                    BarCase{"plug 12x", std::nullopt}, BarCase{"plug  12", std::nullopt},
-                    BarCase{"plug 0x10", std::nullopt}));
+    testing::Values(
+        BarCase{"back", BarCommand::Back}, BarCase{"forward", BarCommand::Forward},
+        BarCase{"reload", BarCommand::Reload}, BarCase{"stop", BarCommand::Stop},
+        BarCase{"zoom-reset", BarCommand::ZoomReset}, BarCase{"zoom-reset ", std::nullopt},
+        BarCase{"zoom reset", std::nullopt}, BarCase{"zoom 100", std::nullopt},
+        BarCase{"", std::nullopt}, BarCase{"back ", std::nullopt}, BarCase{"Back", std::nullopt},
+        BarCase{"back\n", std::nullopt}, BarCase{std::string("back\0", 5), std::nullopt},
+        BarCase{"plug 1", std::nullopt},
+        BarCase{"buffer 1 2048 80 8192 2", BufferOffer{1, 2048, 80, 8192, 2}},
+        BarCase{"buffer 1 2048 80 8191 2", std::nullopt},  // stride shorter than a row
+        BarCase{"buffer 1 2048 80 8192 5", std::nullopt},  // scale beyond any display's
+        BarCase{"buffer 1 0 80 8192 1", std::nullopt},
+        BarCase{"buffer 1 2048 80 8192", std::nullopt},
+        BarCase{"buffer 1 2048 80 8192 1 0", std::nullopt},
+        BarCase{"buffer 1 2048  80 8192 1", std::nullopt},
+        BarCase{"buffer 01 2048 80 8192 1", std::nullopt},
+        BarCase{"frame 7 0 0 10 10", FrameReady{7, {{0, 0, 10, 10}}}},
+        BarCase{"frame 7 0 0 10 10 20 2 4 4", FrameReady{7, {{0, 0, 10, 10}, {20, 2, 4, 4}}}},
+        BarCase{"frame 7 -3 0 10 10", FrameReady{7, {{-3, 0, 10, 10}}}},  // the window refuses it
+        BarCase{"frame 7", std::nullopt}, BarCase{"frame 7 0 0 10", std::nullopt},
+        BarCase{"frame 7 0 0 0 10", std::nullopt}, BarCase{"frame 7 0 0 10 -1", std::nullopt},
+        BarCase{"frame 7 -0 0 10 10", std::nullopt},
+        BarCase{kSeventeenRects, std::nullopt},  // more rectangles than any frame needs
+        BarCase{"focus-out next", FocusLeft::Next}, BarCase{"focus-out prev", FocusLeft::Previous},
+        BarCase{"focus-out", std::nullopt}, BarCase{"focus-out up", std::nullopt},
+        BarCase{"tips 0", Tooltips{}},
+        BarCase{kTwoTips, Tooltips{{{{0, 0, 30, 30}, "Back (Alt+Left)"},
+                                    {{40, 4, 20, 20}, "Secure connection\nhttps://a.test/"}}}},
+        BarCase{"tips 1 0 0 30 30 5:Back", std::nullopt},      // text cut short
+        BarCase{"tips 1 0 0 30 30 2:Back", std::nullopt},      // bytes left over
+        BarCase{"tips 2 0 0 30 30 4:Back", std::nullopt},      // fewer than counted
+        BarCase{"tips 1 0 0 30 30 2:\xff\xfe", std::nullopt},  // not UTF-8
+        BarCase{std::string("tips 1 0 0 30 30 1:\0", 20), std::nullopt},
+        BarCase{"tips 33", std::nullopt},
+        BarCase{"a11y :1.42:/org/a11y/atspi/accessible/1",
+                AccessibleReady{":1.42:/org/a11y/atspi/accessible/1"}},
+        BarCase{"a11y ", std::nullopt}, BarCase{"a11y a b", std::nullopt},
+        BarCase{"a11y " + std::string(513, 'a'), std::nullopt},
+        BarCase{"back" + std::string(kMaxTitleBarMessageBytes, ' '), std::nullopt}));
 
 constexpr auto kMove = WindowPress::Kind::Move;
 constexpr auto kMenu = WindowPress::Kind::Menu;
@@ -73,16 +106,63 @@ TEST(MaximizedMessage, OnlyTheTwoFlagsParse) {
 }
 
 TEST(BarMessageEncode, EveryMessageParsesBackToItself) {
-  for (const BarMessage message :
+  for (const BarMessage& message :
        {BarMessage{BarCommand::Back}, BarMessage{BarCommand::Forward},
-        BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop}, BarMessage{PlugReady{1}},
-        BarMessage{PlugReady{0x1c00003}}, BarMessage{BarCommand::Close},
-        BarMessage{BarCommand::Minimize}, BarMessage{BarCommand::Maximize},
-        BarMessage{WindowPress{kMove, 1, -20, 1040, 123456}},
+        BarMessage{BarCommand::Reload}, BarMessage{BarCommand::Stop},
+        BarMessage{BarCommand::ZoomReset}, BarMessage{BufferOffer{3, 1, 1, 4, 1}},
+        BarMessage{FrameReady{3, {{1, 2, 3, 4}}}}, BarMessage{FocusLeft::Previous},
+        BarMessage{Tooltips{{{{1, 1, 2, 2}, "a b: c"}}}}, BarMessage{AccessibleReady{":1.2:/x"}},
+        BarMessage{BarCommand::Close}, BarMessage{BarCommand::Minimize},
+        BarMessage{BarCommand::Maximize}, BarMessage{WindowPress{kMove, 1, -20, 1040, 123456}},
         BarMessage{WindowPress{kMenu, 3, 0, -1, UINT32_MAX}}}) {
     EXPECT_EQ(parseBarMessage(encodeBarMessage(message)), message);
   }
 }
+
+TEST(BarMessageDescriptor, OnlyBuffersCarryOne) {
+  EXPECT_TRUE(carriesDescriptor(BufferOffer{}));
+  EXPECT_FALSE(carriesDescriptor(FrameReady{}));
+  EXPECT_FALSE(carriesDescriptor(BarCommand::Back));
+  EXPECT_FALSE(carriesDescriptor(AccessibleReady{"x"}));
+}
+
+struct WindowCase {
+  std::string datagram;
+  std::optional<WindowMessage> expected;
+};
+
+class WindowMessageParse : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowMessageParse, AcceptsOnlyWellFormedInput) {
+  const auto parsed = parseWindowMessage(GetParam().datagram);
+  EXPECT_EQ(parsed, GetParam().expected);
+  if (parsed) {
+    EXPECT_EQ(encodeWindowMessage(*parsed), GetParam().datagram);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowMessageParse,
+    testing::Values(
+        WindowCase{"size 1024 40 2", BandSize{1024, 40, 2}},
+        WindowCase{"size 0 40 1", std::nullopt}, WindowCase{"size 1024 40 0", std::nullopt},
+        WindowCase{"size 1024 1001 1", std::nullopt}, WindowCase{"place -20 7", BandPlace{-20, 7}},
+        WindowCase{"place 20", std::nullopt}, WindowCase{"release 9", BufferRelease{9}},
+        WindowCase{"release -9", std::nullopt},
+        WindowCase{"pointer press 10 -2 1 16 99",
+                   PointerInput{PointerKind::Press, 10, -2, 1, 16, 99}},
+        WindowCase{"pointer leave 0 0 0 0 0", PointerInput{PointerKind::Leave, 0, 0, 0, 0, 0}},
+        WindowCase{"pointer hover 0 0 0 0 0", std::nullopt},
+        WindowCase{"pointer press 1 1 1 1", std::nullopt},
+        WindowCase{"key press 65293 36 0 0 5", KeyInput{true, 65293, 36, 0, 0, 5}},
+        WindowCase{"key release 65289 23 1 0 6", KeyInput{false, 65289, 23, 1, 0, 6}},
+        WindowCase{"key down 65293 36 0 0 5", std::nullopt},
+        WindowCase{"key press 65293 70000 0 0 5", std::nullopt},
+        WindowCase{"focus first", FocusInput::First}, WindowCase{"focus last", FocusInput::Last},
+        WindowCase{"focus away", FocusInput::Away}, WindowCase{"focus in", FocusInput::In},
+        WindowCase{"focus out", FocusInput::Out}, WindowCase{"focus", std::nullopt},
+        WindowCase{"focus middle", std::nullopt}, WindowCase{"state 1 0 0 x", std::nullopt},
+        WindowCase{"", std::nullopt}));
 
 struct StateCase {
   std::string datagram;
@@ -175,6 +255,45 @@ TEST(ProgressMessage, RoundTripsAndNeitherPeerMistakesItForAnotherMessage) {
   EXPECT_EQ(parseProgressMessage(encodeProgressMessage(5000)), kFullProgress);
   EXPECT_EQ(parseProgressMessage(encodeStateMessage({false, false, true, "progress 5"})),
             std::nullopt);
+}
+
+struct ZoomCase {
+  std::string datagram;
+  std::optional<std::uint32_t> expected;
+};
+
+class ZoomMessageParse : public testing::TestWithParam<ZoomCase> {};
+
+TEST_P(ZoomMessageParse, AcceptsPerCentInRangeAndIgnoresLaterFields) {
+  EXPECT_EQ(parseZoomMessage(GetParam().datagram), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZoomMessageParse,
+    testing::Values(ZoomCase{"zoom 110", 110U}, ZoomCase{"zoom 1", 1U},
+                    ZoomCase{"zoom 10000", 10000U}, ZoomCase{"zoom 100", 100U},
+                    ZoomCase{"zoom 30 later fields", 30U}, ZoomCase{"zoom 0", std::nullopt},
+                    ZoomCase{"zoom 10001", std::nullopt}, ZoomCase{"zoom -5", std::nullopt},
+                    ZoomCase{"zoom 090", std::nullopt}, ZoomCase{"zoom 1.5", std::nullopt},
+                    ZoomCase{"zoom 110%", std::nullopt}, ZoomCase{"zoom ", std::nullopt},
+                    ZoomCase{"zoom", std::nullopt}, ZoomCase{"zoom  110", std::nullopt},
+                    ZoomCase{"Zoom 110", std::nullopt}, ZoomCase{"zoom-reset", std::nullopt},
+                    ZoomCase{"zoom 99999999999999999999999", std::nullopt},
+                    ZoomCase{"zoom 110 " + std::string(4096, 'x'), std::nullopt},
+                    ZoomCase{std::string("zoom 1\0", 7), std::nullopt}));
+
+TEST(ZoomMessage, RoundTripsClampedAndNoPeerMistakesItForAnotherMessage) {
+  for (const std::uint32_t percent : {1U, 30U, 100U, 110U, 500U, 10000U}) {
+    const std::string datagram = encodeZoomMessage(percent);
+    EXPECT_EQ(parseZoomMessage(datagram), percent);
+    EXPECT_EQ(parseStateMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseProgressMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseSiteMessage(datagram), std::nullopt);
+    EXPECT_EQ(parseBarMessage(datagram), std::nullopt);
+  }
+  EXPECT_EQ(parseZoomMessage(encodeZoomMessage(0)), 1U);
+  EXPECT_EQ(parseZoomMessage(encodeZoomMessage(123456)), kMaxZoomPercent);
+  EXPECT_EQ(parseZoomMessage(encodeStateMessage({false, false, false, "zoom 110"})), std::nullopt);
 }
 
 struct SiteCase {

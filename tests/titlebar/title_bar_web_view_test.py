@@ -141,7 +141,7 @@ def check_navigation(checks, env, program, connection, window):
     if not checks.expect(stop is not None and not live_buttons(app, "Reload"),
                          "while the slow page loads the third button is Stop"):
         return
-    host = landing.Landing().host
+    host = landing.Landing().shown_host
     checks.expect(gui_harness.wait_for(lambda: has_label(app, host), timeout=10) and
                   not has_label(app, "Second page"),
                   "while the slow page loads the bar shows its host, not the previous title")

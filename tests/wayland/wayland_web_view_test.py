@@ -4,16 +4,15 @@ headless Weston (no DISPLAY, no XWayland, no pointer or keyboard), at the output
 with the landing page served over HTTPS inside private namespaces.
 
 Checks: the open controls are enabled and a press opens a web-view window titled "WebView";
-the six probes log; standard error has no Gdk-CRITICAL line about a missing pointer. Then the
-title bar, once it reaches a Wayland window: exactly one instance starts; its Back, Forward and
-Reload are found through AT-SPI and work by their click action; a killed instance comes back
-within the restart budget with its buttons. Where the bar still embeds through XEmbed (which
-needs X11), that part is reported skipped with the reason, after the rest passed.
+the six probes log. Then the title bar, whose frames reach the window over its channel as on
+X11: exactly one instance starts; its Back, Forward and Reload are found through AT-SPI and work
+by their click action; a killed instance comes back within the restart budget with its buttons.
+Last, standard error (the bar's processes share it) has no Gdk-CRITICAL line about a missing
+pointer.
 
 Usage: wayland_web_view_test.py <path of tallowmere> [--scale N]
 """
 
-import glob
 import os
 import signal
 import subprocess
@@ -44,19 +43,6 @@ def title_bars_of(pid):
         except OSError:
             continue
     return found
-
-
-def xembed_reason(executable):
-    """Why the bar cannot reach a Wayland window in this build, or None: the engine module
-    that still plugs the bar into a GtkSocket (XEmbed, X11 only)."""
-    modules = glob.glob(os.path.join(os.path.dirname(executable), "libtallowmere-webkit-*.so"))
-    for module in modules:
-        symbols = subprocess.run(["readelf", "--dyn-syms", "--wide", module],
-                                 capture_output=True, text=True).stdout
-        if "gtk_socket_" in symbols or "3Gtk6Socket" in symbols:
-            return ("skipped: the title bar still embeds through XEmbed, which needs X11; its "
-                    "Wayland checks wait for the frames path")
-    return None
 
 
 def frames_named(app, name):
@@ -91,13 +77,9 @@ def pointer_criticals(stderr_path):
             if b"pointer" in line or b"GDK_IS_DEVICE" in line]
 
 
-def check_bar(checks, program, executable):
-    """The title bar's checks; returns 77 where this build's bar cannot reach the window."""
+def check_bar(checks, program):
+    """The title bar's checks."""
     pid = program.pid
-    reason = xembed_reason(executable)
-    if reason:
-        print(reason, flush=True)
-        return landing.SKIP
     log = program.log
     bars = gui_harness.wait_for(lambda: title_bars_of(pid))
     if not checks.expect(bool(bars) and log.wait_for_count(BAR_ARGS_LINE, 1),
@@ -179,7 +161,7 @@ def inside(executable):
             lambda: sum(line.startswith(b"evaluateJavaScript") for line in program.log.lines())
             >= PROBES, timeout=60), "the six probes log")
         if checks.failures == 0:
-            status = check_bar(checks, program, executable)
+            status = check_bar(checks, program)
         pointer = pointer_criticals(program.stderr_path)
         checks.expect(not pointer, "no Gdk-CRITICAL about a missing pointer, the bar's "
                       "included (%d found)" % len(pointer))

@@ -50,17 +50,17 @@ TEST(ContextMenu, KeepsWhatWorksDropsWhatCannotAndMakesTheDownloadsTheUsers) {
       {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, onMailLink, kDrop},
       // Each download saves the address the menu is about, under its usual label.
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, onLink,
-       save("https://a.test/file.bin", "Download Linked File")},
+       save("https://a.test/file.bin", "Download Linked File…")},
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, onPlainLink,
-       save("http://a.test/file.bin", "Download Linked File")},
+       save("http://a.test/file.bin", "Download Linked File…")},
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, onImageLink,
-       save("https://a.test/page", "Download Linked File")},
+       save("https://a.test/page", "Download Linked File…")},
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, onImageLink,
-       save("https://a.test/i.png", "Save Image As")},
+       save("https://a.test/i.png", "Save Image As…")},
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK, onVideo,
-       save("https://a.test/v.webm", "Download Video")},
+       save("https://a.test/v.webm", "Download Video…")},
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK, onVideo,
-       save("https://a.test/v.webm", "Download Audio")},
+       save("https://a.test/v.webm", "Download Audio…")},
       // Nothing the window would not fetch, nor an item with no address at all.
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, onLocalLink, kDrop},
       {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, onMailLink, kDrop},
@@ -70,6 +70,12 @@ TEST(ContextMenu, KeepsWhatWorksDropsWhatCannotAndMakesTheDownloadsTheUsers) {
       // The inspector only with the switch.
       {WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT, {}, kDrop},
       {WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT, inspecting, kKeep},
+      // Stop only while there is something to stop.
+      {WEBKIT_CONTEXT_MENU_ACTION_STOP, {}, kDrop},
+      {WEBKIT_CONTEXT_MENU_ACTION_STOP, {.loading = true}, kKeep},
+      // No invisible controls typed into a form, no switch of the desktop's input method.
+      {WEBKIT_CONTEXT_MENU_ACTION_UNICODE, {}, kDrop},
+      {WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS, {}, kDrop},
       // The rest works as the engine has it.
       {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, onLocalLink, kKeep},
       {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, onImageLink, kKeep},

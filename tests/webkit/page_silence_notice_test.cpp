@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "engine/health/page_silence_watch.hpp"
 
 namespace tallowmere {
 namespace {
@@ -64,10 +70,11 @@ TEST(PageSilenceNotice, ShowsWhileThePageIsSilentUntilItAnswersOrTheUserDecides)
       const auto now = start + seconds(step.at);
       switch (step.event) {
         case Event::Silent:
-          notice.pageSilence(PageSilence::Began);
+          // As the answer watch reports it: silent for the whole patience.
+          notice.pageSilence(PageSilence::Began, now - seconds(5), now);
           break;
         case Event::Answered:
-          notice.pageSilence(PageSilence::Ended);
+          notice.pageSilence(PageSilence::Ended, {}, now);
           break;
         case Event::Wait:
           notice.userWaits(now);
@@ -84,15 +91,52 @@ TEST(PageSilenceNotice, ShowsWhileThePageIsSilentUntilItAnswersOrTheUserDecides)
   }
 }
 
-TEST(PageSilenceNotice, AsksForATimerOnlyWhileAWaitRuns) {
+TEST(PageSilenceNotice, AsksForATimerOnlyWhileASilenceOrAWaitRuns) {
   PageSilenceNotice notice(seconds(5));
   const PageSilenceNotice::Clock::time_point start;
-  notice.pageSilence(PageSilence::Began);
+  notice.pageSilence(PageSilence::Began, start - seconds(5), start);
   EXPECT_EQ(notice.recheckAt(), std::nullopt);
   notice.userWaits(start + seconds(1));
   EXPECT_EQ(notice.recheckAt(), start + seconds(6));
   notice.timePassed(start + seconds(6));
   EXPECT_EQ(notice.recheckAt(), std::nullopt);
+}
+
+// The README's figure: "leaves a question unanswered for N s".
+std::optional<long> readmeSilenceSeconds() {
+  std::ifstream readme(TALLOWMERE_SOURCE_DIR "/README.md");
+  const std::string text((std::istreambuf_iterator<char>(readme)),
+                         std::istreambuf_iterator<char>());
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex(R"(question unanswered for (\d+) s)"))) {
+    return std::nullopt;
+  }
+  return std::stol(found[1]);
+}
+
+TEST(PageSilenceNotice, ShowsAfterTheSilenceTheReadmeNamesFromTheUsersClick) {
+  const auto readme = readmeSilenceSeconds();
+  ASSERT_TRUE(readme) << "the README names no silence before the notice";
+  EXPECT_EQ(seconds(*readme), kPageAnswerThreshold);
+
+  // The user clicks into a stuck page at 0; the engine's own verdict comes at 3 s.
+  PageSilenceNotice notice(kPageAnswerThreshold);
+  const PageSilenceNotice::Clock::time_point click;
+  notice.pageSilence(PageSilence::Began, click, click + seconds(3));
+  EXPECT_FALSE(notice.showing()) << "shown on the engine's verdict, before the README's figure";
+  EXPECT_EQ(notice.recheckAt(), click + seconds(*readme));
+  notice.timePassed(click + seconds(*readme) - std::chrono::milliseconds(1));
+  EXPECT_FALSE(notice.showing());
+  notice.timePassed(click + seconds(*readme));
+  EXPECT_TRUE(notice.showing());
+
+  // An answer before that time: nothing shows, then or later.
+  PageSilenceNotice answered(kPageAnswerThreshold);
+  answered.pageSilence(PageSilence::Began, click, click + seconds(3));
+  answered.pageSilence(PageSilence::Ended, {}, click + seconds(4));
+  answered.timePassed(click + seconds(10));
+  EXPECT_FALSE(answered.showing());
+  EXPECT_EQ(answered.recheckAt(), std::nullopt);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(UserNavigations, ALoadTheWindowStartsForAClickKeepsTheGestureOnce) {
 TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {
   const std::string page =
       failurePage(LoadFailure::UntrustedCertificate, "evil.example<script>",
-                  "bad \"cert\" <img src=x onerror=alert(1)>", FailureOffer::Reload,
+                  "bad \"cert\" <img src=x onerror=alert(1)>", FailureOffer{.reload = true},
                   "https://evil.example/\"><script>alert(1)</script>");
   EXPECT_NE(page.find("<title>This connection is not secure</title>"), std::string::npos);
   EXPECT_NE(page.find("evil.example&lt;script&gt;"), std::string::npos);
@@ -155,19 +155,43 @@ TEST(FailurePage, NamesTheHostAndNeverRunsWhatTheFailureCarries) {
   EXPECT_NE(page.find("prefers-color-scheme: dark"), std::string::npos);
 }
 
+TEST(FailurePage, TakesTheDesktopsFontWithoutLettingItOutOfItsPlace) {
+  const struct {
+    FailurePageLook look;
+    const char* font;
+  } cases[] = {
+      {{.iconUri = {}, .fontFamily = "Cantarell", .fontPoints = 11},
+       "font:11.0pt/1.4 \"Cantarell\",system-ui,sans-serif;"},
+      {{.iconUri = {}, .fontFamily = "DejaVu Sans", .fontPoints = 9.5},
+       "font:9.5pt/1.4 \"DejaVu Sans\",system-ui,sans-serif;"},
+      // Nothing of a setting can close the rule or the style.
+      {{.iconUri = {}, .fontFamily = "X\";}</style><script>", .fontPoints = 1000},
+       "font:11.0pt/1.4 \"Xstylescript\",system-ui,sans-serif;"},
+      {{}, "font:11.0pt/1.4 system-ui,sans-serif;"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = failurePage(LoadFailure::Other, "a.test", {}, {}, "x", c.look);
+    EXPECT_NE(page.find(c.font), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  }
+}
+
 TEST(FailurePage, OffersWhatCanHelp) {
-  constexpr auto Reload = FailureOffer::Reload;
-  constexpr auto GoBack = FailureOffer::GoBack;
-  constexpr auto Nothing = FailureOffer::Nothing;
+  constexpr FailureOffer Reload{.reload = true};
+  constexpr FailureOffer ReloadOrBack{.reload = true, .goBack = true};
+  constexpr FailureOffer GoBack{.goBack = true};
+  constexpr FailureOffer Nothing{};
   const struct {
     LoadFailure failure;
     bool hasPageBefore;
     FailureOffer expected;
   } cases[] = {
       {LoadFailure::Unreachable, false, Reload},
-      {LoadFailure::UnknownHost, true, Reload},
+      {LoadFailure::Unreachable, true, ReloadOrBack},
+      {LoadFailure::UnknownHost, true, ReloadOrBack},
+      {LoadFailure::UnknownHost, false, Reload},
       {LoadFailure::Other, false, Reload},
-      {LoadFailure::PageCrashed, true, Reload},
+      {LoadFailure::PageCrashed, true, ReloadOrBack},
       // Trying again would only meet the same certificate.
       {LoadFailure::UntrustedCertificate, true, GoBack},
       {LoadFailure::UntrustedCertificate, false, Nothing},
@@ -178,28 +202,52 @@ TEST(FailurePage, OffersWhatCanHelp) {
   }
 }
 
-TEST(FailurePage, ItsButtonDoesWhatItSaysAndNoPageTellsOfF5) {
+TEST(FailurePage, ItsButtonsDoWhatTheySayAndNoPageTellsOfF5) {
+  const std::string reload = "<a class=\"button\" href=\"https://a.test/p?q=1&amp;r=2\">Reload</a>";
+  const std::string back = "<button class=\"button\" onclick=\"history.back()\">Go Back</button>";
   const struct {
     FailureOffer offer;
-    const char* address;
-    const char* button;
+    // The buttons in their order, or none.
+    std::string buttons;
   } cases[] = {
       // A plain link to the address itself, which the engine loads in place of its entry.
-      {FailureOffer::Reload, "https://a.test/p?q=1&r=2",
-       "<a class=\"button\" href=\"https://a.test/p?q=1&amp;r=2\">Reload</a>"},
-      {FailureOffer::GoBack, "https://a.test/",
-       "<button class=\"button\" onclick=\"history.back()\">Go Back</button>"},
+      {{.reload = true}, reload},
+      {{.goBack = true}, back},
+      {{.reload = true, .goBack = true}, back + reload},
+      {{}, ""},
   };
   for (const auto& c : cases) {
     const std::string page =
-        failurePage(LoadFailure::Unreachable, "a.test", {}, c.offer, c.address);
-    EXPECT_NE(page.find(c.button), std::string::npos) << page;
-    EXPECT_EQ(page.find("F5"), std::string::npos) << c.address;
+        failurePage(LoadFailure::Unreachable, "a.test", {}, c.offer, "https://a.test/p?q=1&r=2");
+    if (c.buttons.empty()) {
+      EXPECT_EQ(page.find("<a "), std::string::npos) << page;
+      EXPECT_EQ(page.find("<button"), std::string::npos) << page;
+    } else {
+      EXPECT_NE(page.find(c.buttons), std::string::npos) << page;
+    }
+    EXPECT_EQ(page.find("F5"), std::string::npos) << page;
   }
-  const std::string none =
-      failurePage(LoadFailure::UntrustedCertificate, "a.test", {}, FailureOffer::Nothing, "x");
-  EXPECT_EQ(none.find("<a "), std::string::npos);
-  EXPECT_EQ(none.find("<button"), std::string::npos);
+}
+
+TEST(FailurePage, SpeaksOfNoAddressFieldAndNamesTheHostOnce) {
+  const LoadFailure failures[] = {LoadFailure::UntrustedCertificate, LoadFailure::Unreachable,
+                                  LoadFailure::UnknownHost,          LoadFailure::Other,
+                                  LoadFailure::PageCrashed,          LoadFailure::PageOutOfMemory,
+                                  LoadFailure::PageStoppedAnswering};
+  for (const LoadFailure failure : failures) {
+    const FailureWording wording = failureWording(failure);
+    EXPECT_EQ(wording.explanation.find("address"), std::string::npos) << wording.explanation;
+    const std::string page =
+        failurePage(failure, "host.test", {}, FailureOffer{.reload = true}, "https://host.test/");
+    // Once on the page; the href of its Reload is no text.
+    std::size_t count = 0;
+    for (std::size_t at = page.find(">host.test<"); at != std::string::npos;
+         at = page.find(">host.test<", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1U) << page;
+    EXPECT_EQ(page.find("<title>host.test"), std::string::npos) << page;
+  }
 }
 
 TEST(FailurePage, APageThatEndedIsToldOverTheViewAndSaysHow) {
@@ -216,7 +264,7 @@ TEST(FailurePage, APageThatEndedIsToldOverTheViewAndSaysHow) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pageEnded(c.failure), c.ended) << c.title;
-    EXPECT_EQ(failureWording(c.failure, "example.org").title, c.title);
+    EXPECT_EQ(failureWording(c.failure).title, c.title);
   }
 }
 
@@ -259,19 +307,24 @@ TEST(FailurePage, AnUnknownHostIsSaidInPlainWords) {
 
   const struct {
     const char* host;
-    const char* title;
+    const char* shown;
   } pages[] = {
-      {"nowhere.test", "nowhere.test could not be found"},
-      {"a<b.test", "a&lt;b.test could not be found"},
-      {"", "This site could not be found"},
+      {"nowhere.test", "<p class=\"site\">nowhere.test</p>"},
+      {"a<b.test", "<p class=\"site\">a&lt;b.test</p>"},
+      {"", nullptr},
   };
   const std::string raw = "Error resolving \"nowhere.test\": Temporary failure in name resolution";
+  const std::string title = "This site could not be found";
   for (const auto& p : pages) {
-    const std::string page =
-        failurePage(LoadFailure::UnknownHost, p.host, raw, FailureOffer::Reload, "https://x/");
-    EXPECT_NE(page.find(std::string("<title>") + p.title + "</title>"), std::string::npos)
-        << p.host;
-    EXPECT_NE(page.find(std::string("<h1>") + p.title + "</h1>"), std::string::npos) << p.host;
+    const std::string page = failurePage(LoadFailure::UnknownHost, p.host, raw,
+                                         FailureOffer{.reload = true}, "https://x/");
+    EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos) << p.host;
+    EXPECT_NE(page.find("<h1>" + title + "</h1>"), std::string::npos) << p.host;
+    if (p.shown != nullptr) {
+      EXPECT_NE(page.find(p.shown), std::string::npos) << p.host;
+    } else {
+      EXPECT_EQ(page.find("class=\"site\""), std::string::npos) << page;
+    }
     EXPECT_EQ(page.find("Temporary failure"), std::string::npos) << p.host;
   }
 }

@@ -40,5 +40,15 @@ TEST(ReturnedKeys, OnlyAKeyThePageHadThatComesBackAfterTheFocusLeftIsStray) {
   EXPECT_FALSE(keys.isStray(inBar, false));
 }
 
+TEST(ReturnedKeys, ATabTheWindowGaveThePageComesBackToTheViewAloneOnce) {
+  ReturnedKeys keys;
+  // The Tab that carried the keyboard in from the bar, unused by a page with nothing to focus.
+  const GdkEventKey entry = press(50, GDK_KEY_Tab);
+  keys.sentByWindow(entry);
+  EXPECT_TRUE(keys.isStray(entry, true));
+  // The user's next Tab is the page's to use, or the window's to move the focus on.
+  EXPECT_FALSE(keys.isStray(entry, true));
+}
+
 }  // namespace
 }  // namespace tallowmere

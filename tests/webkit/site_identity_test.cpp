@@ -44,8 +44,9 @@ TEST(SiteSecurity, FollowsTheSchemeAndTheCertificateOfTheCommittedPage) {
 }
 
 TEST(SiteIdentity, NamesTheHostAndKeepsTheWholeAddress) {
-  EXPECT_EQ(siteIdentity("https://www.a.test:8443/p?q#f", kTrusted),
-            (SiteIdentity{SiteSecurity::Secure, "www.a.test", "https://www.a.test:8443/p?q#f"}));
+  EXPECT_EQ(
+      siteIdentity("https://www.a.test:8443/p?q#f", kTrusted),
+      (SiteIdentity{SiteSecurity::Secure, "www.a.test:8443", "https://www.a.test:8443/p?q#f"}));
   EXPECT_EQ(siteIdentity("about:blank", kTrusted),
             (SiteIdentity{SiteSecurity::NoClaim, "", "about:blank"}));
   EXPECT_EQ(siteIdentity(nullptr, kTrusted), SiteIdentity{});

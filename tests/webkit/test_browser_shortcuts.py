@@ -3,8 +3,8 @@
 
 Ctrl+plus zooms the page (its innerWidth, which the page reports to the server, shrinks); the
 zoom is back when the window opens again, and gone after "Clear all". Ctrl+F on a page with a
-word three times says 3 in the find bar, still after going to the next match, and none for a
-text not there. Ctrl+P opens the print dialog. Ctrl+W logs "on close" once.
+word three times says "1 of 3" in the find bar, "2 of 3" after going to the next match, and
+none for a text not there. Ctrl+P opens the print dialog. Ctrl+W logs "on close" once.
 
 Usage: test_browser_shortcuts.py <tallowmere executable> <work folder>
 """
@@ -78,20 +78,20 @@ def inside(exe, work):
 
     key("ctrl+f")
     subprocess.run(["xdotool", "type", "--delay", "50", "apple"], check=True)
-    check(ws.gui_harness.wait_for(lambda: descendant(app, "label", "3 matches"), timeout=10),
-          "the find bar did not say 3 matches")
+    check(ws.gui_harness.wait_for(lambda: descendant(app, "label", "1 of 3"), timeout=10),
+          "the find bar did not say 1 of 3")
     # Going to the next match keeps the count of all.
     key("Return")
-    time.sleep(1)
-    check(descendant(app, "label", "3 matches"), "going to the next match changed the count")
+    check(ws.gui_harness.wait_for(lambda: descendant(app, "label", "2 of 3"), timeout=10),
+          "going to the next match did not say 2 of 3")
     subprocess.run(["xdotool", "type", "--delay", "50", "x"], check=True)
     check(ws.gui_harness.wait_for(lambda: descendant(app, "label", "No matches"), timeout=10),
           "the find bar did not say No matches for a text not on the page")
     key("BackSpace")
-    check(ws.gui_harness.wait_for(lambda: descendant(app, "label", "3 matches"), timeout=10),
+    check(ws.gui_harness.wait_for(lambda: descendant(app, "label", "1 of 3"), timeout=10),
           "the find bar did not count again after a backspace")
     key("Escape")
-    check(ws.gui_harness.wait_for(lambda: not descendant(app, "label", "3 matches"), timeout=10),
+    check(ws.gui_harness.wait_for(lambda: not descendant(app, "label", "1 of 3"), timeout=10),
           "Escape left the find bar open")
 
     key("ctrl+p")

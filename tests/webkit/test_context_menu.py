@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The page's right-click menu in the real program offers only what works there.
 
-On a link to a file: no "... in New Window" item and no "Inspect Element"; "Download Linked File"
+On a link to a file: no "... in New Window" item and no "Inspect Element"; "Download Linked File…"
 is the user's own request, so it opens the save dialog, whose Cancel writes nothing and leaves
 no refusal in the log. Started with TALLOWMERE_WEB_INSPECTOR=1, the menu offers the inspector.
 
@@ -71,11 +71,11 @@ def inside(exe, work):
           f"the menu offers a new window: {names}")
     check("Inspect Element" not in names, f"the menu offers the inspector by default: {names}")
     check("Open Link" in names, f"the menu has no 'Open Link': {names}")
-    download = items.get("Download Linked File")
-    if check(download is not None, f"the menu has no 'Download Linked File': {names}"):
+    download = items.get("Download Linked File…")
+    if check(download is not None, f"the menu has no 'Download Linked File…': {names}"):
         download.queryAction().doAction(0)
         dialogs = ws.gui_harness.wait_for(lambda: save_dialogs(accessible))
-        if check(dialogs, "'Download Linked File' opened no save dialog"):
+        if check(dialogs, "'Download Linked File…' opened no save dialog"):
             field = ws.gui_harness.wait_for(lambda: name_field(dialogs[0]))
             check(field is not None and text_of(field) == "report.bin",
                   f"the dialog proposes {text_of(field) if field else None!r}")

@@ -6,8 +6,8 @@ Page A -> click to B -> click to C -> Back to B. The page process is killed: the
 is reached by keyboard; F6 from the bar and closing the find bar give the keyboard back to that
 Reload, not to the page under it; Enter on it brings B back. Back then gives A, and Forward B and
 then C, as before the crash. From A, a click to a site that is not there yet (an address with a fragment) gives a failure
-page; once the site is up, Tab and Enter on its Reload load it, and Back returns to A: the
-Reload added no entry.
+page with Go Back; once the site is up, Tab past Go Back and Enter on its Reload load it, and
+Back returns to A: the Reload added no entry.
 
 Usage: test_failure_pages.py <tallowmere executable> <work folder>
 """
@@ -83,7 +83,7 @@ def crash_and_reload(work, accessible, bar, window):
         except OSError:
             pass
     check(shows(bar, "This page crashed"), "the bar does not say that the page crashed")
-    check(has_label(bar, ws.LANDING.host), "the bar no longer names the site of the crashed page")
+    check(has_label(bar, ws.LANDING.shown_host), "the bar no longer names the site of the crashed page")
     # The page had the keys; the notice over it takes them, and Tab stays within reach.
     focus(window)
     for _ in range(4):
@@ -120,6 +120,8 @@ def failure_page_reload(work, bar, window):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         focus(window)
+        # Past its Go Back, there being a page to go back to.
+        key("Tab")
         key("Tab")
         key("Return")
         check(shows(bar, "Later"), "Tab and Enter on the failure page's Reload did not load it")

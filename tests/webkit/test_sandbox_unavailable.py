@@ -6,7 +6,8 @@ made any more: bubblewrap always needs a mount namespace (and a user namespace w
 root), so it fails there as where a kernel turns unprivileged user namespaces off, and the
 engine would abort on its first page process. Checks that the program says so in one line that
 names the engine's switch, keeps both open controls disabled and starts no page process; and
-that the open controls' tooltips give the same reason; and that with that switch set it warns
+that the open controls' tooltips say in plain words, with no path, what is missing and what to
+do; and that with that switch set it warns
 once instead, enables them and loads the page unsandboxed.
 The same where the runtime folder is too deep for the engine's bus proxy socket, which would
 otherwise make the engine abort the program on its first page.
@@ -36,7 +37,7 @@ def buttons(app, name, count):
     return found or []
 
 
-def reported_unavailable(app, naming):
+def reported_unavailable(app, naming, tip):
     """Checks the program's one line saying web views are unavailable, naming what failed, the
     disabled open controls, and that it runs on without a page process."""
     said = app.wait_for_lines(
@@ -47,16 +48,15 @@ def reported_unavailable(app, naming):
         check(naming in said[0] and f"{SWITCH}=1" in said[0],
               f"the line names neither what failed nor the switch: {said[0]}")
     # Both open controls: the icon button and the text button.
-    opens = buttons(app, "Open WebView", 2)
-    # The answer has reached the controls once their tooltips give the line's reason.
-    if said:
-        ws.gui_harness.wait_for(lambda: all(b.description == said[0] for b in opens))
+    opens = buttons(app, "Open Landing Page", 1) + buttons(app, "Open WebView", 1)
+    # The answer has reached the controls once their tooltips say why.
+    ws.gui_harness.wait_for(lambda: all(tip in b.description for b in opens))
     check(not any(ws.gui_harness.is_enabled(b) for b in opens),
           "an open control is enabled although pages cannot be sandboxed")
-    # Their tooltip, which is their accessible description, gives the same reason.
-    if said:
-        check(all(b.description == said[0] for b in opens),
-              f"the open controls do not say why: {[b.description for b in opens]}")
+    # Their tooltip, which is their accessible description, says it in plain words, with what
+    # to do; the details, paths included, are the line's.
+    check(all(tip in b.description and "/" not in b.description for b in opens),
+          f"the open controls do not say why in plain words: {[b.description for b in opens]}")
     check(all(ws.gui_harness.is_enabled(b) for b in buttons(app, "Clear all", 1)),
           "'Clear all' is not enabled")
     check(app.process.poll() is None, "the program ended")
@@ -65,7 +65,7 @@ def reported_unavailable(app, naming):
 
 def without_sandbox(exe, work, connection):
     app = ws.App(exe, work, "no-sandbox", launcher=NO_NAMESPACES)
-    reported_unavailable(app, "bwrap")
+    reported_unavailable(app, "bwrap", "Install the bubblewrap and xdg-dbus-proxy packages")
     app.quit(connection)
 
 
@@ -73,7 +73,7 @@ def deep_runtime_folder(exe, work, connection):
     runtime = os.path.join(work, "runtime-" + "deep" * 25)
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     app = ws.App(exe, work, "deep-runtime", env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
-    reported_unavailable(app, "XDG_RUNTIME_DIR")
+    reported_unavailable(app, "XDG_RUNTIME_DIR", "runtime folder has too long a name")
     app.quit(connection)
 
 

@@ -87,7 +87,7 @@ def inside(exe, work):
             check(reached.is_set(), "the page's navigation never reached the silent server")
             # The dialog's heading; the bar's host is not this test's concern.
             headings = [label for label in labels(accessible) if label.endswith(" says")]
-            heading = f"A page on {ws.LANDING.host} says"
+            heading = f"A page on {ws.LANDING.shown_host} says"
             check(headings == [heading], f"the prompt's heading is not {heading!r}: {headings}")
     finally:
         app.quit(connection)

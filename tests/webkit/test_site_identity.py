@@ -2,8 +2,9 @@
 """The site's identity in the title bar of the real program, read through AT-SPI.
 
 The landing page over HTTPS: the bar names its host and "Secure connection". A click to the
-same host over plain HTTP (served by this test on loopback): "Not secure". Back: secure again.
-A click to an unknown host: a page titled "<host> could not be found". A click to an address
+same host over plain HTTP (served by this test on loopback at another port): "Not secure",
+with the port in the host. Back: secure again. A port that is not the scheme's own is shown.
+A click to an unknown host: a page titled "This site could not be found". A click to an address
 that redirects to another host: that host, over HTTPS, "Secure connection". A click to a site
 whose certificate comes from an untrusted CA: its host and "Certificate not trusted", and a page
 whose "Go Back", reached by keyboard, returns. The walk goes round several times in one window.
@@ -118,7 +119,7 @@ def back_to_landing(bar):
     check(bar_button(bar, "Reload") is not None, "the landing page did not finish loading")
 
 
-def walk(bar, window, host, round_):
+def walk(bar, window, host, plain_host, round_):
     """Each kind of site once, back to the landing page after each: the redirect to another
     site comes before the refused certificate, whose page must show all the same."""
     def expect(host_, state, what):
@@ -127,24 +128,26 @@ def walk(bar, window, host, round_):
     click_link(0)
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")),
           f"round {round_}: no plain page")
-    expect(host, "Not secure", "the same host over HTTP")
+    expect(plain_host, "Not secure", "the same host over HTTP, at its port")
 
     back_to_landing(bar)
     expect(host, "Secure connection", "back on the landing page")
 
     click_link(2)
-    check(ws.gui_harness.wait_for(lambda: has_label(bar, "nowhere.test could not be found")),
+    check(ws.gui_harness.wait_for(lambda: has_label(bar, "This site could not be found")),
           f"round {round_}: an unknown host is not named in plain words")
     back_to_landing(bar)
 
     click_link(3)
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "Plain")),
           f"round {round_}: no page after the redirect")
-    expect(SECOND_HOST, "Secure connection", "redirected to another host")
+    expect(SECOND_HOST + ws.LANDING.port_suffix, "Secure connection",
+           "redirected to another host")
     back_to_landing(bar)
 
     click_link(1)
-    expect("untrusted.example", "Certificate not trusted", "a certificate from an untrusted CA")
+    expect("untrusted.example" + ws.LANDING.port_suffix, "Certificate not trusted",
+           "a certificate from an untrusted CA")
     check(ws.gui_harness.wait_for(lambda: has_label(bar, "This connection is not secure")),
           f"round {round_}: no page for the untrusted certificate")
     go_back_by_keyboard(window)
@@ -183,16 +186,16 @@ def mixed_content(bar, host):
     expect_site(bar, host, "Secure connection", "back from the mixed-content page")
 
 
-def follow(accessible, window, silent):
+def follow(accessible, window, silent, plain_port):
     back = bar_button(accessible, "Back")
     if not check(back is not None, "no title bar"):
         return
     bar = back.parent
-    host = ws.LANDING.host
+    host = ws.LANDING.shown_host
     expect_site(bar, host, "Secure connection", "the HTTPS landing page")
     # The same walk again in the same window: a failure met now and then shows within a few.
     for round_ in range(1, ROUNDS + 1):
-        walk(bar, window, host, round_)
+        walk(bar, window, host, f"{ws.LANDING.host}:{plain_port}", round_)
     pending_navigation(bar, host, silent)
     mixed_content(bar, host)
 
@@ -215,7 +218,7 @@ def inside(exe, work):
                                                    for line in lines) == 6),
               "the probes did not all run")
         if window:
-            follow(accessible, window, silent)
+            follow(accessible, window, silent, port)
     finally:
         app.quit(connection)
         plain.shutdown()

@@ -5,7 +5,8 @@
 - A page stuck in an endless loop gives six probe lines within 15 s of the press, and shows
   that it stopped responding.
 - A page that keeps showing alert(): six probe lines within the same bound, and the user stops
-  its dialogs from the second one on.
+  its dialogs from the second one on; that dialog is titled, and its OK has the keys, not the
+  opt-out.
 - The page process killed after the load: six lines, the crash page, and the bar's Reload brings
   the page back on the first press.
 - Closing a window whose page is stuck leaves no page process after a second.
@@ -16,7 +17,8 @@
 - A page whose process dies on every load is loaded again at most twice (only a page that
   crashed before it showed is loaded again by itself).
 - A page stuck in a loop after the user's click, with no script of ours waiting: the window says
-  "This page is not responding"; Wait hides that until the page is found silent again; Stop ends
+  "This page is not responding", no sooner than the README's figure after the click; Wait hides
+  that until the page has been silent that long again; Stop ends
   the page's process, the page that says so follows, and Reload brings the page back.
 
 Usage: test_unresponsive_pages.py <tallowmere executable> <work folder>
@@ -44,6 +46,16 @@ DIALOG_CLOSE_BOUND = 2.0
 QUIT_BOUND = 10.0
 # Polling and the window manager's round trip, on a loaded machine.
 SLACK = 0.5
+
+
+def readme_silence():
+    """The README's "leaves a question unanswered for N s": how long before the notice."""
+    import re
+    with open(os.path.join(ws.HERE, "..", "..", "README.md")) as readme:
+        return int(re.search(r"question unanswered for (\d+) s", readme.read()).group(1))
+
+
+README_SILENCE = readme_silence()
 
 # Each misbehaves from the moment it is parsed, so that the probes meet it however long the
 # load takes.
@@ -278,6 +290,19 @@ def alerting_page(exe, work, site, connection):
         and node.name == "Don't let this page show more dialogs") or [None])[0])
     check(stop is not None, "the second alert offers no way to stop more dialogs")
     if stop is not None:
+        # Titled; given the keyboard (as a window manager would), its OK has it, not the opt-out
+        # that Space would tick.
+        titled = [window for window in ws.gui_harness.mapped_windows_of(connection,
+                                                                         app.process.pid)
+                  if (window.get_wm_name() or "").endswith(" says")]
+        if check(titled, "the second alert has no title"):
+            subprocess.run(["xdotool", "windowfocus", "--sync", str(titled[0].id)], check=True)
+        ok = ok_of_dialog()
+        check(ok is not None and ws.gui_harness.wait_for(
+            lambda: ok.getState().contains(pyatspi.STATE_FOCUSED), timeout=10),
+            "the second alert's OK does not have the focus")
+        check(not stop.getState().contains(pyatspi.STATE_FOCUSED),
+              "the opt-out of more dialogs has the focus")
         stop.queryAction().doAction(0)
         ok = ws.gui_harness.wait_for(ok_of_dialog)
         if ok is not None:
@@ -387,17 +412,27 @@ def clicked_into_a_loop(exe, work, site, connection):
     notice = "This page is not responding"
     check(not showing_label(accessible, notice), "the notice shows before the page is stuck")
     # The user's click, in the middle of the page (the button covers it).
-    subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "400", "300",
-                    "click", "1"], check=True)
-    check(ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20),
-          "the window does not say that the page is not responding")
+    subprocess.run(["xdotool", "mousemove", "0", "0", "mousemove", "--sync", "400", "300"],
+                   check=True)
+    clicked = time.monotonic()
+    subprocess.run(["xdotool", "click", "1"], check=True)
+    shown = ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20)
+    took = time.monotonic() - clicked
+    check(shown, "the window does not say that the page is not responding")
+    # Not before the silence the README names, whatever the engine's own verdict says sooner.
+    check(not shown or took >= README_SILENCE - SLACK,
+          f"the notice came {took:.1f} s after the click, before the README's {README_SILENCE} s")
 
     # Wait: hidden, and back once the page has stayed silent for another while.
     press_button(accessible, "Wait")
+    waited = time.monotonic()
     check(ws.gui_harness.wait_for(lambda: not showing_label(accessible, notice), timeout=10),
           "the notice stayed after Wait")
     check(ws.gui_harness.wait_for(lambda: showing_label(accessible, notice), timeout=20),
           "the notice did not come back while the page stayed stuck")
+    took = time.monotonic() - waited
+    check(took >= README_SILENCE - SLACK,
+          f"the notice came back {took:.1f} s after Wait, before the README's {README_SILENCE} s")
 
     # The stuck page's process is one of these; Stop ends it, and the next page gets another.
     before = ws.web_processes()

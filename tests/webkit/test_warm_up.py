@@ -60,9 +60,11 @@ def click():
 
 def open_buttons(app):
     check(app.button("Open WebView") is not None, "no 'Open WebView' button")
-    buttons = ws.gui_harness.push_buttons(ws.gui_harness.accessible_app_of(app.process.pid),
-                                          "Open WebView")
-    check(len(buttons) == 2, f"{len(buttons)} 'Open WebView' buttons")
+    accessible = ws.gui_harness.accessible_app_of(app.process.pid)
+    # The icon button, then the body's.
+    buttons = (ws.gui_harness.push_buttons(accessible, "Open Landing Page") +
+               ws.gui_harness.push_buttons(accessible, "Open WebView"))
+    check(len(buttons) == 2, f"{len(buttons)} open controls")
     check(ws.gui_harness.wait_for(lambda: all(ws.gui_harness.is_enabled(b) for b in buttons)),
           "the open controls never became enabled")
     return buttons

@@ -6,6 +6,7 @@
 #include "app/state/my_app_state.hpp"
 #include "core/async/uncaught_error_report.hpp"
 #include "core/log_text.hpp"
+#include "core/timeline.hpp"
 
 namespace tallowmere {
 
@@ -17,6 +18,7 @@ Task<void> MyAppState::logWhenClosed(WebViewHandle window) {
 Task<void> MyAppState::_openWebView() {
   WebViewFacility& webViews = facilities_.webViews;
   Log& log = facilities_.log;
+  markTimeline("press");
 
   if (_webView) webViews.close(*_webView);
   if (!_primaryDisplay) co_return;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/timeline.hpp"
+
 namespace tallowmere {
 
 namespace {
@@ -59,6 +61,7 @@ EngineContext::EngineContext(const std::string& dataFolder, DownloadRoute onDown
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(dataManager_.get()), cookies.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  markTimeline("context");
 }
 
 void EngineContext::watchContext() {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/timeline.hpp"
+
 namespace tallowmere {
 
 WebInspector webInspectorFrom(const char* value) {
@@ -18,6 +20,7 @@ EngineView makeEngineView(WebKitWebContext* context, WebKitWebView* relatedView)
                                                  "settings", made.settings.get(), nullptr)
                                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                  "settings", made.settings.get(), nullptr)));
+  markTimeline("view");
   return made;
 }
 

@@ -3,8 +3,48 @@
 #include <gio/gio.h>
 
 #include "engine/context/uri_host.hpp"
+#include "glib/g_text.hpp"
+#include "glib/gobject_ref.hpp"
 
 namespace tallowmere {
+
+namespace {
+
+// The icon theme's picture as a data: address, for our page to draw as the panel draws it; none
+// where the theme has no such file.
+std::string iconAddress(const char* name) {
+  GObjectRef<GtkIconInfo> icon = GObjectRef<GtkIconInfo>::adopt(gtk_icon_theme_lookup_icon(
+      gtk_icon_theme_get_default(), name, 64, GTK_ICON_LOOKUP_FORCE_SVG));
+  const char* file = icon ? gtk_icon_info_get_filename(icon.get()) : nullptr;
+  if (file == nullptr) return {};
+  gchar* bytes = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file, &bytes, &length, nullptr)) return {};
+  const GText data(bytes);
+  const GText encoded(g_base64_encode(reinterpret_cast<const guchar*>(data.get()), length));
+  const char* type = g_str_has_suffix(file, ".svg") ? "image/svg+xml" : "image/png";
+  return std::string("data:") + type + ";base64," + encoded.get();
+}
+
+// The icon and the desktop's font, as the panel over an ended page shows them.
+FailurePageLook desktopLook(LoadFailure failure) {
+  FailurePageLook look;
+  look.iconUri = iconAddress(failureIconName(failure));
+  gchar* setting = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-font-name", &setting, nullptr);
+  const GText fontName(setting);
+  if (fontName == nullptr) return look;
+  PangoFontDescription* font = pango_font_description_from_string(fontName.get());
+  if (const char* family = pango_font_description_get_family(font)) look.fontFamily = family;
+  if ((pango_font_description_get_set_fields(font) & PANGO_FONT_MASK_SIZE) != 0 &&
+      !pango_font_description_get_size_is_absolute(font)) {
+    look.fontPoints = static_cast<double>(pango_font_description_get_size(font)) / PANGO_SCALE;
+  }
+  pango_font_description_free(font);
+  return look;
+}
+
+}  // namespace
 
 EndedPageReload endedPageReload(const char* currentEntryUri, const std::string& endedAddress) {
   if (currentEntryUri != nullptr && endedAddress == currentEntryUri) {
@@ -19,7 +59,8 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
   if (pageEnded(failure)) {
     // Nothing loads after it by itself: the page's end is the last word.
     retry_.reset();
-    endPanel_.show(failure, failingUri ? failingUri : "", host);
+    endPanel_.show(failure, failingUri ? failingUri : "", host,
+                   webkit_web_view_can_go_back(view_) != FALSE);
     return;
   }
   // Known now: once ours is loaded, it is the current entry itself.
@@ -28,8 +69,8 @@ void FailurePages::show(LoadFailure failure, const char* failingUri, const std::
   const bool hasPageBefore =
       current != nullptr && (failing != webkit_back_forward_list_item_get_uri(current) ||
                              webkit_web_view_can_go_back(view_));
-  const std::string page =
-      failurePage(failure, host, detail, failureOffer(failure, hasPageBefore), failing);
+  const std::string page = failurePage(failure, host, detail, failureOffer(failure, hasPageBefore),
+                                       failing, desktopLook(failure));
   state_ = State::Starting;
   failure_ = failure;
   address_ = failing;

@@ -25,7 +25,7 @@ constexpr const char* kStoppedAnswering = "The page stopped responding";
 }  // namespace
 
 PageHealth::PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
-                       FailurePages& failurePages, std::function<void(PageSilence)> onSilence)
+                       FailurePages& failurePages, SilenceReport onSilence)
     : view_(view),
       dialogs_(dialogs),
       scripts_(scripts),
@@ -60,7 +60,7 @@ void PageHealth::onPageSilent() {
     scripts_.failAll(kDialogOpen);
     return;
   }
-  onSilence_(PageSilence::Began);
+  reportSilence();
   // A page busy with nothing waiting on it may still come back; ended once something needs it.
   if (!scripts_.waiting()) return;
   scripts_.failAll(kStoppedAnswering);
@@ -91,16 +91,28 @@ void PageHealth::loadChanged(WebKitLoadEvent event) {
 
 void PageHealth::responsiveChanged() {
   if (webkit_web_view_get_is_web_process_responsive(view_)) {
-    onSilence_(PageSilence::Ended);
+    userWaitsSince_.reset();
+    onSilence_(PageSilence::Ended, {});
     return;
   }
   scripts_.failAll(kStoppedAnswering);
-  if (!dialogs_.showing()) onSilence_(PageSilence::Began);
+  if (dialogs_.showing()) return;
+  // The engine's verdict may come sooner than the user is told: the silence is timed.
+  answers_.ask();
+  reportSilence();
+}
+
+void PageHealth::reportSilence() {
+  // From the user's first key or click still unanswered: a question out before it (a load's, a
+  // script's) is not the user's wait.
+  const auto now = PageAnswerWatch::Clock::now();
+  onSilence_(PageSilence::Began, userWaitsSince_.value_or(now - answers_.silentFor()));
 }
 
 void PageHealth::processTerminated(WebKitWebProcessTerminationReason reason) {
   scripts_.failAll("The page's web process ended");
-  onSilence_(PageSilence::Ended);
+  userWaitsSince_.reset();
+  onSilence_(PageSilence::Ended, {});
   const Ending ending = std::exchange(ending_, Ending::No);
   if (closed_) return;
   const char* uri = webkit_web_view_get_uri(view_);

@@ -27,9 +27,11 @@ enum class ProcessShared { No, Yes };
 class PageHealth {
  public:
   // onSilence hears when the page goes silent (not while it waits on the user's answer to its
-  // dialog) and when it answers again or its process ends.
+  // dialog), with when it was first left without an answer, and when it answers again or its
+  // process ends.
+  using SilenceReport = std::function<void(PageSilence, PageAnswerWatch::Clock::time_point)>;
   PageHealth(WebKitWebView* view, ScriptDialogs& dialogs, ScriptRunner& scripts,
-             FailurePages& failurePages, std::function<void(PageSilence)> onSilence);
+             FailurePages& failurePages, SilenceReport onSilence);
   PageHealth(const PageHealth&) = delete;
   PageHealth& operator=(const PageHealth&) = delete;
 
@@ -37,6 +39,12 @@ class PageHealth {
   // asked whether it answers, and asked again while anything still waits. A page at rest is
   // never asked.
   void somethingWaits() { answers_.ask(); }
+  // The user's key or click waits on the page: the notice that the page does not respond is
+  // timed from the first of them it has left unanswered.
+  void userWaits() {
+    if (!userWaitsSince_) userWaitsSince_ = PageAnswerWatch::Clock::now();
+    answers_.ask();
+  }
   // Why a script cannot run now, or nothing. A page found stuck is ended.
   std::optional<std::string> refuseScript();
   // A new page must not share the process of a page that may hang: one that has left a question
@@ -55,7 +63,8 @@ class PageHealth {
   // The page answered the window's question.
   void pageAnswered() {
     answers_.answered();
-    onSilence_(PageSilence::Ended);
+    userWaitsSince_.reset();
+    onSilence_(PageSilence::Ended, {});
   }
   // The user gives up on a page that does not answer: its process is ended.
   void stopPage() { endUnansweringPage(); }
@@ -65,13 +74,15 @@ class PageHealth {
 
  private:
   void onPageSilent();
+  void reportSilence();
   void endUnansweringPage();
 
   WebKitWebView* view_;
   ScriptDialogs& dialogs_;
   ScriptRunner& scripts_;
   FailurePages& failurePages_;
-  std::function<void(PageSilence)> onSilence_;
+  SilenceReport onSilence_;
+  std::optional<PageAnswerWatch::Clock::time_point> userWaitsSince_;
   bool closed_ = false;
   // Where the page's load stands: started, but nothing of the new page shown yet; or shown.
   enum class PageLoad { Idle, Started, Committed } pageLoad_ = PageLoad::Idle;

@@ -2,19 +2,24 @@
 
 namespace tallowmere {
 
-void PageSilenceNotice::pageSilence(PageSilence silence) {
+void PageSilenceNotice::pageSilence(PageSilence silence, Clock::time_point silentSince,
+                                    Clock::time_point now) {
   if (silence == PageSilence::Ended) {
     state_ = State::Answering;
     return;
   }
   // Silent still: a wait runs its course, and a stopped page is on its way out.
-  if (state_ == State::Answering) state_ = State::Showing;
+  if (state_ == State::Answering) {
+    state_ = State::Silent;
+    showAt_ = silentSince + patience_;
+  }
+  timePassed(now);
 }
 
 void PageSilenceNotice::userWaits(Clock::time_point now) {
   if (state_ != State::Showing) return;
   state_ = State::Waiting;
-  waitEnds_ = now + patience_;
+  showAt_ = now + patience_;
 }
 
 void PageSilenceNotice::userStops() {
@@ -22,12 +27,14 @@ void PageSilenceNotice::userStops() {
 }
 
 void PageSilenceNotice::timePassed(Clock::time_point now) {
-  if (state_ == State::Waiting && now >= waitEnds_) state_ = State::Showing;
+  if ((state_ == State::Silent || state_ == State::Waiting) && now >= showAt_) {
+    state_ = State::Showing;
+  }
 }
 
 std::optional<PageSilenceNotice::Clock::time_point> PageSilenceNotice::recheckAt() const {
-  if (state_ != State::Waiting) return std::nullopt;
-  return waitEnds_;
+  if (state_ != State::Silent && state_ != State::Waiting) return std::nullopt;
+  return showAt_;
 }
 
 }  // namespace tallowmere

@@ -78,6 +78,8 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
       parent_, heading, false, leaving ? Gtk::MESSAGE_QUESTION : Gtk::MESSAGE_INFO,
       Gtk::BUTTONS_NONE, false);
   Gtk::MessageDialog& dialog = *open->dialog;
+  // Named for the window list and a screen reader as it is headed.
+  dialog.set_title(heading);
   const char* message = webkit_script_dialog_get_message(request);
   dialog.set_secondary_text(
       leaving ? "Changes you made may not be saved." : (message ? message : ""), false);
@@ -107,6 +109,13 @@ void ScriptDialogs::show(WebKitScriptDialog* request, const std::string& host) {
     open->stopMore =
         std::make_unique<Gtk::CheckButton>("_Don't let this page show more dialogs", true);
     dialog.get_message_area()->pack_start(*open->stopMore, Gtk::PACK_SHRINK);
+  }
+  // The keys go to the default answer (the prompt's text), never to the opt-out, which Space
+  // would tick.
+  if (open->entry) {
+    open->entry->grab_focus();
+  } else {
+    dialog.get_widget_for_response(Gtk::RESPONSE_OK)->grab_focus();
   }
   dialog.signal_response().connect([this](int response) { answer(response); });
   dialog.show_all();

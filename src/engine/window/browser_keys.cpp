@@ -39,6 +39,11 @@ BrowserKeyCommand byKeyval(guint keyval, unsigned modifiers) {
     case GDK_KEY_f:
     case GDK_KEY_F:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Find : BrowserKeyCommand::None;
+    case GDK_KEY_g:
+    case GDK_KEY_G:
+      if (modifiers == GDK_CONTROL_MASK) return BrowserKeyCommand::FindNext;
+      return modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) ? BrowserKeyCommand::FindPrevious
+                                                              : BrowserKeyCommand::None;
     case GDK_KEY_p:
     case GDK_KEY_P:
       return modifiers == GDK_CONTROL_MASK ? BrowserKeyCommand::Print : BrowserKeyCommand::None;

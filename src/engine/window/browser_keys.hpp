@@ -17,6 +17,9 @@ enum class BrowserKeyCommand {
   ZoomOut,
   ZoomReset,
   Find,
+  // Ctrl+G and Ctrl+Shift+G: the next and the previous match.
+  FindNext,
+  FindPrevious,
   Print,
   // The keyboard focus goes between the page and the title bar.
   NextPane,
@@ -25,7 +28,7 @@ enum class BrowserKeyCommand {
 
 // The browser shortcuts of a web-view window: Alt+Left, Alt+Right, F5 or Ctrl+R, Escape,
 // Ctrl+W, Ctrl+plus (or equal), Ctrl+minus, Ctrl+0,
-// Ctrl+F, Ctrl+P, F6 and Shift+F6.
+// Ctrl+F, Ctrl+G, Ctrl+Shift+G, Ctrl+P, F6 and Shift+F6.
 //
 // Matched by the key as well as by the keyval, as GTK matches accelerators, so that they work
 // on any layout: `consumed` holds the modifiers the layout used to give `keyval` (Shift for the

@@ -109,13 +109,18 @@ MenuItemChoice chooseMenuItem(WebKitContextMenuAction action, const MenuTarget& 
                           ? MenuItemFate::Keep
                           : MenuItemFate::Drop};
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
-      return saveOrDrop(target.link, "Download Linked File");
+      return saveOrDrop(target.link, "Download Linked File…");
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
-      return saveOrDrop(target.image, "Save Image As");
+      return saveOrDrop(target.image, "Save Image As…");
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
-      return saveOrDrop(target.media, "Download Video");
+      return saveOrDrop(target.media, "Download Video…");
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
-      return saveOrDrop(target.media, "Download Audio");
+      return saveOrDrop(target.media, "Download Audio…");
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+      return {.fate = target.loading ? MenuItemFate::Keep : MenuItemFate::Drop};
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+      return {.fate = MenuItemFate::Drop};
     case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
       return {.fate =
                   target.inspector == WebInspector::On ? MenuItemFate::Keep : MenuItemFate::Drop};
@@ -133,6 +138,7 @@ void tidyContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTest
       .inspector = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view))
                        ? WebInspector::On
                        : WebInspector::Off,
+      .loading = webkit_web_view_is_loading(view) != FALSE,
   };
   rework(menu, target, window);
 }

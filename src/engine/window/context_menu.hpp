@@ -15,6 +15,8 @@ struct MenuTarget {
   std::string_view image{};
   std::string_view media{};
   WebInspector inspector = WebInspector::Off;
+  // Whether the page is loading: Stop has something to stop.
+  bool loading = false;
 };
 
 enum class MenuItemFate { Keep, Drop, Save };
@@ -30,8 +32,10 @@ struct MenuItemChoice {
 
 // Which of the engine's items the page's menu shows: only those that work in this window.
 // Items that open a window go (pages get none), and so do those for an address the window
-// refuses to open or save. The engine's own downloads would be refused as the page's; each
-// becomes a save the user asked for, of the same address, under the usual label.
+// refuses to open or save, and Stop while nothing loads. The engine's own downloads would be
+// refused as the page's; each becomes a save the user asked for, of the same address, under the
+// usual label with the "…" of an item that opens a dialog. A text field offers no way to type
+// invisible direction controls into a form, nor to switch the desktop's input method.
 MenuItemChoice chooseMenuItem(WebKitContextMenuAction action, const MenuTarget& target);
 
 // Reworks the view's menu as chosen above before it shows. A save asks the window with the id,

@@ -28,7 +28,7 @@ SiteSecurity siteSecurity(std::string_view uri, const ConnectionFacts& facts) {
 
 SiteIdentity siteIdentity(const char* uri, const ConnectionFacts& facts) {
   if (uri == nullptr) return {};
-  return SiteIdentity{siteSecurity(uri, facts), uriHost(uri), uri};
+  return SiteIdentity{siteSecurity(uri, facts), shownHost(uri), uri};
 }
 
 void CommittedSite::committed(const char* uri, const ConnectionFacts& facts) {

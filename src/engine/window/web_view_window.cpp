@@ -1,5 +1,7 @@
 #include "engine/window/web_view_window.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -12,9 +14,17 @@ namespace tallowmere {
 
 namespace {
 
-// The title bar's instance waits for the page's first request to go out, so that starting it
-// does not hold the page back; at most this long, should no load begin.
-constexpr std::chrono::milliseconds kTitleBarStartDelay(300);
+// The title bar's instance starts once the page has painted (or its load has ended), so that
+// its start takes nothing from the page's on a machine of few cores; at most this long after
+// the window opens, so that a page that is slow to show still gets its bar's Stop.
+constexpr std::chrono::milliseconds kTitleBarStartLimit(1500);
+
+struct EventFree {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+struct GFree {
+  void operator()(gpointer data) const { g_free(data); }
+};
 
 WebViewWindow& windowOf(gpointer self) {
   return *static_cast<WebViewWindow*>(self);
@@ -51,6 +61,12 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
       zoom_(view_.get(), request.dataFolder) {
   liveWindows().emplace(id_, this);
   group_->add_window(window_);
+  // One program to the desktop: the application's id on the window as on the main window
+  // (_GTK_APPLICATION_ID on X11, the app id on Wayland), which groups it with the launcher.
+  if (GApplication* application = g_application_get_default();
+      application != nullptr && GTK_IS_APPLICATION(application)) {
+    gtk_application_add_window(GTK_APPLICATION(application), window_.gobj());
+  }
   defaultUserAgent_ = webkit_settings_get_user_agent(settings_.get());
   applyAcceleration(settings_.get(), acceleration);
 
@@ -70,19 +86,30 @@ WebViewWindow::WebViewWindow(const WebViewWindowRequest& request, EngineView vie
   content_.pack_start(notices_.widget(), Gtk::PACK_SHRINK);
   content_.pack_start(findBar_.widget(), Gtk::PACK_SHRINK);
   gtk_container_add(GTK_CONTAINER(pageArea_.gobj()), GTK_WIDGET(view_.get()));
+  // The view shows once its page is asked for (navigate), as a view that loads before it
+  // shows: one shown before its page has a process leaves that process counted as showing no
+  // page, and the engine then keeps checking on it at rest.
+  gtk_widget_set_no_show_all(GTK_WIDGET(view_.get()), TRUE);
   pageArea_.add_overlay(endPanel_.widget());
   pageArea_.add_overlay(linkHover_.widget());
   gtk_overlay_set_overlay_pass_through(pageArea_.gobj(), linkHover_.widget().gobj(), TRUE);
   content_.pack_start(pageArea_, Gtk::PACK_EXPAND_WIDGET);
   window_.add(content_);
   titleBar_ = std::make_unique<TitleBarHost>(band_, request.titleBarHeight, *this);
-  titleBarStart_ = SourceGuard(callLater(kTitleBarStartDelay, [this] {
+  titleBarStart_ = SourceGuard(callLater(kTitleBarStartLimit, [this] {
     titleBarStart_.forget();
     startTitleBar();
   }));
 
   connectSignals();
+  // The page has the keyboard from the start, as in a browser; the bar is a Tab or F6 away.
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
   window_.show_all();
+  // A window opened without a page shows its view all the same.
+  viewShow_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this] {
+    viewShow_.forget();
+    showView();
+  }));
   updateTitleBar();
 }
 
@@ -92,6 +119,7 @@ WebViewWindow::~WebViewWindow() {
   resources_.clear();
   connections_.clear();
   titleBarStart_.reset();
+  viewShow_.reset();
   titleBar_.reset();
 }
 
@@ -173,14 +201,11 @@ void WebViewWindow::connectSignals() {
          windowOf(self).linkHover_.pointerAt(event->x_root, event->y_root);
          return FALSE;
        })},
-      // Find in page.
-      {webkit_web_view_get_find_controller(view), "found-text",
+      // Find in page: the engine's count; which match is the current one the bar follows.
+      {webkit_web_view_get_find_controller(view), "counted-matches",
        G_CALLBACK(+[](WebKitFindController*, guint count, gpointer self) {
-         windowOf(self).findBar_.foundText(count);
+         windowOf(self).findBar_.counted(count);
        })},
-      {webkit_web_view_get_find_controller(view), "failed-to-find-text",
-       G_CALLBACK(
-           +[](WebKitFindController*, gpointer self) { windowOf(self).findBar_.failedToFind(); })},
       // The page's menu: only what works here.
       {view, "context-menu",
        G_CALLBACK(+[](WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
@@ -210,11 +235,18 @@ void WebViewWindow::connectSignals() {
          window.watchResource(resource);
          window.zoom_.resourceRequested(resource, webkit_uri_request_get_uri(request));
          window.reportUrl(webkit_uri_request_get_uri(request));
-         window.startTitleBar();
+       })},
+      // The page's first paint, as the view draws it once its load has committed.
+      {view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer self) -> gboolean {
+         windowOf(self).pageDrawn();
+         return FALSE;
        })},
       {view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
          windowOf(self).onLoadChanged(event);
        })},
+      // The bar shows the zoom level while it is not 100 %.
+      {view, "notify::zoom-level",
+       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).updateTitleBar(); })},
       {view, "notify::is-loading",
        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) { windowOf(self).updateTitleBar(); })},
       {view, "notify::title",
@@ -241,8 +273,13 @@ void WebViewWindow::connectSignals() {
       {view, "button-press-event",
        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
          // The user waits on the page's answer to the click.
-         windowOf(self).health_.somethingWaits();
+         windowOf(self).health_.userWaits();
          return FALSE;
+       })},
+      // The keyboard comes into the page by Tab: on to the page's first or last element.
+      {view, "focus",
+       G_CALLBACK(+[](GtkWidget*, GtkDirectionType direction, gpointer self) -> gboolean {
+         return windowOf(self).onFocusEntering(direction);
        })},
       {view, "scroll-event",
        G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer self) -> gboolean {
@@ -297,7 +334,7 @@ bool WebViewWindow::onDeleteEvent() {
 }
 
 bool WebViewWindow::onKeyPress(GdkEventKey* event) {
-  health_.somethingWaits();
+  health_.userWaits();
   // A key the engine sends back after the page's Tab took the focus out: the view's alone.
   GtkWidget* view = GTK_WIDGET(view_.get());
   if (returnedKeys_.isStray(*event, gtk_widget_has_focus(view))) {
@@ -345,6 +382,20 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
     case BrowserKeyCommand::Find:
       findBar_.open();
       return true;
+    case BrowserKeyCommand::FindNext:
+      if (findBar_.isOpen()) {
+        findBar_.next();
+      } else {
+        findBar_.open();
+      }
+      return true;
+    case BrowserKeyCommand::FindPrevious:
+      if (findBar_.isOpen()) {
+        findBar_.previous();
+      } else {
+        findBar_.open();
+      }
+      return true;
     case BrowserKeyCommand::Print:
       print_.openDialog();
       return true;
@@ -363,6 +414,48 @@ bool WebViewWindow::onKeyPress(GdkEventKey* event) {
 void WebViewWindow::switchPane(TitleBarHost::FocusEnd end) {
   // Two panes: from the bar the focus goes to the page, from anywhere else to the bar.
   if (titleBar_->hasFocus() || !titleBar_->takeFocus(end)) focusPageArea();
+}
+
+bool WebViewWindow::onFocusEntering(GtkDirectionType direction) {
+  GtkWidget* view = GTK_WIDGET(view_.get());
+  // Over an ended page, the panel's own controls take the keyboard.
+  if (gtk_widget_has_focus(view) || endPanel_.showing() ||
+      (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)) {
+    return false;
+  }
+  gtk_widget_grab_focus(view);
+  // No key reaches a view that is not on screen yet.
+  if (!gtk_widget_get_realized(view)) return true;
+  // The view alone would be a stop of its own, showing nothing, before the page's first link.
+  // As a browser does, the keyboard comes in at the page's start (its end going backwards):
+  // what the page last had focused lets go, and the page gets the Tab that brought the keyboard
+  // in. Both go to the page process in this order. In a world of its own: nothing of the page
+  // can change what this does.
+  webkit_web_view_evaluate_javascript(view_.get(),
+                                      "document.activeElement && document.activeElement.blur()", -1,
+                                      "tallowmere-focus", nullptr, nullptr, nullptr, nullptr);
+  const bool forward = direction == GTK_DIR_TAB_FORWARD;
+  const std::unique_ptr<GdkEvent, EventFree> event(gdk_event_new(GDK_KEY_PRESS));
+  GdkEventKey& key = event->key;
+  key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+  key.send_event = TRUE;
+  key.time = gtk_get_current_event_time();
+  key.state = forward ? 0 : GDK_SHIFT_MASK;
+  key.keyval = forward ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab;
+  GdkDisplay* display = gtk_widget_get_display(view);
+  GdkKeymapKey* found = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Tab, &found,
+                                    &count);
+  const std::unique_ptr<GdkKeymapKey, GFree> entries(found);
+  if (count > 0) {
+    key.hardware_keycode = static_cast<guint16>(entries.get()[0].keycode);
+    key.group = static_cast<guint8>(entries.get()[0].group);
+  }
+  gdk_event_set_device(event.get(), gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  returnedKeys_.sentByWindow(key);
+  gtk_widget_event(view, event.get());
+  return true;
 }
 
 void WebViewWindow::focusPageArea() {
@@ -388,7 +481,13 @@ void WebViewWindow::setApplicationName(const std::string& name) {
 void WebViewWindow::navigate(const std::string& url) {
   health_.loadRequested();
   webkit_web_view_load_uri(view_.get(), url.c_str());
+  showView();
   health_.somethingWaits();
+}
+
+void WebViewWindow::showView() {
+  viewShow_.reset();
+  gtk_widget_show(GTK_WIDGET(view_.get()));
 }
 
 void WebViewWindow::addUrlRequestListener(UrlRequestListener listener) {
@@ -525,6 +624,7 @@ void WebViewWindow::onLoadChanged(WebKitLoadEvent event) {
       linkHover_.hide();
       zoom_.pageShown();
       loadTitle_ = LoadTitle::Committed;
+      paintAwaited_ = !titleBarAsked_;
       break;
     case WEBKIT_LOAD_FINISHED:
       // A load that never committed leaves the page that was there, at its own level.
@@ -577,6 +677,8 @@ void WebViewWindow::updateTitleBar() {
       ended ? siteIdentity(endPanel_.address().c_str(),
                            {.certificateRefused = failurePages_.refusedCertificate()})
             : site_.identity());
+  titleBar_->updateZoom(
+      static_cast<std::uint32_t>(std::lround(webkit_web_view_get_zoom_level(view) * 100)));
   // Until the loading page has a title, the site alone names it.
   TitleBarState state{
       .canGoBack = webkit_web_view_can_go_back(view) != FALSE,
@@ -590,7 +692,19 @@ void WebViewWindow::updateTitleBar() {
   titleBar_->update(state);
 }
 
+void WebViewWindow::pageDrawn() {
+  if (!paintAwaited_) return;
+  paintAwaited_ = false;
+  // Spawned after this draw is on screen, not from inside it.
+  titleBarStart_ = SourceGuard(callLater(std::chrono::milliseconds(0), [this] {
+    titleBarStart_.forget();
+    startTitleBar();
+  }));
+}
+
 void WebViewWindow::startTitleBar() {
+  titleBarAsked_ = true;
+  paintAwaited_ = false;
   titleBarStart_.reset();
   // A window on its way out needs no bar.
   if (!goingAway()) titleBar_->start();

@@ -84,6 +84,7 @@ class WebViewWindow final : public TitleBarCommands {
   void goForward() override;
   void reload() override;
   void stopLoading() override;
+  void resetZoom() override { zoom_.step(ZoomStep::Reset); }
   void closeWindow() override;
   void minimizeWindow() override;
   void toggleMaximized() override;
@@ -99,6 +100,8 @@ class WebViewWindow final : public TitleBarCommands {
   bool onDeleteEvent();
   bool onKeyPress(GdkEventKey* event);
   void switchPane(TitleBarHost::FocusEnd end);
+  // The view's focus handler: true where it took the keyboard into the page.
+  bool onFocusEntering(GtkDirectionType direction);
   // The keyboard to the page, or to what stands in for a page that has ended.
   void focusPageArea();
   bool onScroll(GdkEventScroll* event);
@@ -110,7 +113,10 @@ class WebViewWindow final : public TitleBarCommands {
   void reportUrl(const char* url);
   void watchResource(WebKitWebResource* resource);
   void updateTitleBar();
+  // The view drew: the first time after a commit, the page has painted.
+  void pageDrawn();
   void startTitleBar();
+  void showView();
 
   const WindowId id_;
   std::function<void()> onCloseRequested_;
@@ -139,17 +145,23 @@ class WebViewWindow final : public TitleBarCommands {
   GObjectRef<WebKitSettings> settings_;
   GObjectRef<WebKitWebView> view_;
   ScriptRunner scripts_{view_.get()};
-  PageEndPanel endPanel_{[this] { reload(); }};
+  PageEndPanel endPanel_{[this] { reload(); }, [this] { goBack(); },
+                         [this] { notices_.pageEnded(); }};
   LinkHover linkHover_;
   FailurePages failurePages_{view_.get(), endPanel_};
   PageZoom zoom_;
   FindBar findBar_{view_.get(), [this] { focusPageArea(); }};
   PagePrint print_{view_.get(), window_};
   PageHealth health_{view_.get(), dialogs_, scripts_, failurePages_,
-                     [this](PageSilence silence) { notices_.pageSilence(silence); }};
+                     [this](PageSilence silence, PageSilenceNotice::Clock::time_point since) {
+                       notices_.pageSilence(silence, since);
+                     }};
   ReturnedKeys returnedKeys_;
   std::unique_ptr<TitleBarHost> titleBar_;
   SourceGuard titleBarStart_;
+  bool paintAwaited_ = false;
+  bool titleBarAsked_ = false;
+  SourceGuard viewShow_;
   std::vector<SignalConnection> connections_;
   std::map<WebKitWebResource*, ResourceWatch> resources_;
   // After the window, so that a download's dialog goes before the window it stands on.

@@ -4,7 +4,6 @@
 #include <gdk/gdk.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <gtk/gtkx.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -16,6 +15,7 @@
 #include "glib/icon_theme.hpp"
 #include "glib/main_loop.hpp"
 #include "glib/signal_connection.hpp"
+#include "titlebar/bar/offscreen_bar.hpp"
 #include "titlebar/bar/title_bar_view.hpp"
 #include "titlebar/protocol/seqpacket_channel.hpp"
 #include "titlebar/protocol/title_bar_error.hpp"
@@ -29,36 +29,11 @@ class TitleBarInstance {
   TitleBarInstance(UniqueFd channel, int height)
       : channel_(std::move(channel)),
         loop_(g_main_loop_new(nullptr, FALSE), &g_main_loop_unref),
-        view_(height, [this](const BarMessage& message) { send(message); }) {
-    GtkWidget* plug = plug_.get();
-    gtk_widget_set_size_request(plug, -1, height);
-    gtk_container_add(GTK_CONTAINER(plug), view_.widget());
-    // The window sent its current state as it started us: the bar appears showing it.
+        view_(height, [this](const BarMessage& message) { send(message, -1); }),
+        bar_(view_.widget(),
+             [this](const BarMessage& message, int descriptor) { send(message, descriptor); }) {
+    // The window sent its current state and size as it started us: the first frame shows them.
     applyWaiting();
-    // Realised but not embedded: the window adds it to its socket by id, so the plug's
-    // accessible is published before the window's socket ever sees it.
-    gtk_widget_realize(plug);
-    embedded_ =
-        SignalConnection(plug, "embedded", G_CALLBACK(+[](GtkPlug* embedded, gpointer self) {
-                           // What the window has sent by now is shown before the bar's first
-                           // drawing there.
-                           static_cast<TitleBarInstance*>(self)->applyWaiting();
-                           GtkWidget* shown = GTK_WIDGET(embedded);
-                           gtk_widget_show(shown);
-                           // The window takes about a frame to map the bar: that time reads
-                           // the icon theme, which the first drawing would otherwise wait for.
-                           gdk_display_flush(gtk_widget_get_display(shown));
-                           readIconThemeIndex(gtk_widget_get_screen(shown));
-                         }),
-                         this);
-    // The socket went away (its window closed): the plug is asked to close.
-    deleted_ = SignalConnection(
-        plug, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-          g_main_loop_quit(static_cast<TitleBarInstance*>(self)->loop_.get());
-          return TRUE;
-        }),
-        this);
-
     channelWatch_ = SourceGuard(g_unix_fd_add(
         channel_.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
         [](gint, GIOCondition, gpointer self) -> gboolean {
@@ -66,21 +41,11 @@ class TitleBarInstance {
                                                                    : G_SOURCE_REMOVE;
         },
         this));
-
-    const auto id = static_cast<std::uint32_t>(gtk_plug_get_id(GTK_PLUG(plug)));
-    if (id == 0) throw TitleBarError("the title bar's plug has no window");
-    send(PlugReady{id});
+    readIconThemeIndex(gdk_screen_get_default());
   }
 
   TitleBarInstance(const TitleBarInstance&) = delete;
   TitleBarInstance& operator=(const TitleBarInstance&) = delete;
-  ~TitleBarInstance() {
-    embedded_.disconnect();
-    deleted_.disconnect();
-    // Taken out first: the view disconnects from its widgets before they are disposed.
-    gtk_container_remove(GTK_CONTAINER(plug_.get()), view_.widget());
-    gtk_widget_destroy(plug_.get());
-  }
 
   void run() { g_main_loop_run(loop_.get()); }
 
@@ -95,7 +60,7 @@ class TitleBarInstance {
     return end == DrainEnd::NothingLeft;
   }
 
-  // Shows every state and progress waiting on the channel.
+  // Handles every message waiting on the channel.
   DrainEnd applyWaiting() {
     return drainDatagrams(channel_.get(), kMaxTitleBarMessageBytes,
                           [this](std::string_view datagram) {
@@ -108,24 +73,31 @@ class TitleBarInstance {
                                 view_.showMaximized(*maximized);
                               } else if (const auto progress = parseProgressMessage(datagram)) {
                                 view_.showProgress(*progress);
+                              } else if (const auto zoom = parseZoomMessage(datagram)) {
+                                view_.showZoom(*zoom);
+                              } else if (const auto message = parseWindowMessage(datagram)) {
+                                bar_.handle(*message);
                               }
                             });
                             return Reading::Continue;
                           });
   }
 
-  void send(const BarMessage& message) {
-    // A lost command only means the window is going away; its channel's end tells us so.
-    sendDatagram(channel_.get(), encodeBarMessage(message));
+  void send(const BarMessage& message, int descriptor) {
+    // A lost message only means the window is going away; its channel's end tells us so.
+    const std::string datagram = encodeBarMessage(message);
+    if (descriptor >= 0) {
+      sendDatagram(channel_.get(), datagram, descriptor);
+    } else {
+      sendDatagram(channel_.get(), datagram);
+    }
   }
 
   UniqueFd channel_;
   std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop_;
   TitleBarView view_;
-  GObjectRef<GtkWidget> plug_ = GObjectRef<GtkWidget>::share(gtk_plug_new(0));
+  OffscreenBar bar_;
   SourceGuard channelWatch_;
-  SignalConnection embedded_;
-  SignalConnection deleted_;
 };
 
 void logUnhandled() {

@@ -11,10 +11,16 @@ namespace {
 constexpr int kIconPixels = 16;
 constexpr int kSpacing = 2;
 constexpr int kProgressPixels = 2;
+// The host keeps its whole width up to this, however narrow the window: the title gives way
+// first. A longer one is cut at its start, keeping the domain's end.
+constexpr int kWholeHostPixels = 180;
 
 // Secondary beside the host, yet 4.5:1 or more on the bar in the light and the dark theme
 // (the theme's dim labels are not).
 constexpr char kTitleStyle[] = "label { opacity: 0.75; }";
+// The bar's lower edge, drawn as a header bar's: the theme's border colour, which the dark theme
+// too sets apart from the bar's background (a plain separator there is barely darker).
+constexpr char kEdgeStyle[] = "separator { background-color: @borders; min-height: 1px; }";
 
 struct SecurityLook {
   SiteSecurity security;
@@ -80,7 +86,19 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   gtk_box_pack_start(GTK_BOX(row), host, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), titleSeparator, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), title, TRUE, TRUE, 0);
+  // The window's controls end the bar; the zoom level stands just before them.
   gtk_box_pack_end(GTK_BOX(row), windowControls_.widget(), FALSE, FALSE, 0);
+  GtkWidget* zoom = zoom_.get();
+  gtk_button_set_relief(GTK_BUTTON(zoom), GTK_RELIEF_NONE);
+  gtk_widget_set_valign(zoom, GTK_ALIGN_CENTER);
+  gtk_widget_set_focus_on_click(zoom, FALSE);
+  gtk_widget_set_tooltip_text(zoom, "Reset zoom to 100 % (Ctrl+0)");
+  zoomClicked_ = SignalConnection(
+      zoom, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+        runGuarded([&] { static_cast<TitleBarView*>(self)->onCommand_(BarCommand::ZoomReset); });
+      }),
+      this);
+  gtk_box_pack_end(GTK_BOX(row), zoom, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(root_.get()), row, TRUE, TRUE, 0);
   gtk_widget_set_size_request(progressLine_.get(), -1, kProgressPixels);
   progressDraw_ =
@@ -89,12 +107,19 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
                          return static_cast<TitleBarView*>(self)->drawProgress(cr);
                        }),
                        this);
-  gtk_box_pack_end(GTK_BOX(root_.get()), progressLine_.get(), FALSE, FALSE, 0);
+  // The edge is the bar's last row, right on the page; the load's progress runs just above it.
+  const auto edgeStyle = GObjectRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(edgeStyle.get(), kEdgeStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(separator_.get()),
+                                 GTK_STYLE_PROVIDER(edgeStyle.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_box_pack_end(GTK_BOX(root_.get()), separator_.get(), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(root_.get()), progressLine_.get(), FALSE, FALSE, 0);
   gtk_widget_show_all(root_.get());
 
   show(TitleBarState{});
   showSite(SiteIdentity{});
+  showZoom(kUnzoomedPercent);
 }
 
 void TitleBarView::setUp(IconButton& button, const char* iconName, const char* name,
@@ -183,7 +208,21 @@ void TitleBarView::showSite(const SiteIdentity& site) {
   gtk_label_set_text(GTK_LABEL(host), site.host.c_str());
   gtk_widget_set_tooltip_text(host, site.address.c_str());
   gtk_widget_set_visible(host, !site.host.empty());
+  // As wide as the whole host needs, up to a bound: in a narrow window the title is cut first.
+  gtk_widget_set_size_request(host, -1, -1);
+  int natural = 0;
+  gtk_widget_get_preferred_width(host, nullptr, &natural);
+  natural -= gtk_widget_get_margin_start(host) + gtk_widget_get_margin_end(host);
+  gtk_widget_set_size_request(host, std::clamp(natural, 0, kWholeHostPixels), -1);
   showTitleSeparator();
+}
+
+void TitleBarView::showZoom(std::uint32_t percent) {
+  GtkWidget* zoom = zoom_.get();
+  const std::string level = std::to_string(percent) + " %";
+  gtk_button_set_label(GTK_BUTTON(zoom), level.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(zoom), ("Zoom " + level).c_str());
+  gtk_widget_set_visible(zoom, percent != kUnzoomedPercent);
 }
 
 void TitleBarView::showTitleSeparator() {

@@ -14,8 +14,9 @@
 namespace tallowmere {
 
 // The bar's widgets: back, forward and reload-or-stop at the leading end, then the site (its
-// connection's state and its host) and, set apart from them, the page title; the window's
-// controls at the trailing end. The bar is the window's title bar.
+// connection's state and its host) and, set apart from them, the page title; at the trailing
+// end, the page's zoom level while it is not 100 %, which resets it when clicked, and the
+// window's controls. The bar is the window's title bar.
 // Plain GTK, so that the bar's instance never starts the C++ bindings the main window uses.
 class TitleBarView {
  public:
@@ -30,6 +31,7 @@ class TitleBarView {
   void showSite(const SiteIdentity& site);
   // Drawn as a line along the bar's bottom edge while the page loads.
   void showProgress(std::uint32_t perMille);
+  void showZoom(std::uint32_t percent);
   void showMaximized(bool maximized) { windowControls_.showMaximized(maximized); }
 
  private:
@@ -64,6 +66,8 @@ class TitleBarView {
   GObjectRef<GtkWidget> host_ = own(gtk_label_new(nullptr));
   GObjectRef<GtkWidget> titleSeparator_ = own(gtk_separator_new(GTK_ORIENTATION_VERTICAL));
   GObjectRef<GtkWidget> title_ = own(gtk_label_new(nullptr));
+  GObjectRef<GtkWidget> zoom_ = own(gtk_button_new_with_label(""));
+  SignalConnection zoomClicked_;
   WindowControls windowControls_{onCommand_};
   TitleBarDragArea dragArea_{root_.get(), onCommand_};
 };

@@ -163,7 +163,6 @@ TitleBarDragArea::~TitleBarDragArea() {
 }
 
 bool TitleBarDragArea::onPress(const GdkEventButton& event) {
-  const auto* any = reinterpret_cast<const GdkEvent*>(&event);
   // Double clicks are told from the presses themselves, by the desktop's time and distance:
   // presses the window forwards come without the toolkit's own double-click events.
   if (event.type != GDK_BUTTON_PRESS) return event.button == GDK_BUTTON_PRIMARY;
@@ -180,7 +179,7 @@ bool TitleBarDragArea::onPress(const GdkEventButton& event) {
     return true;
   }
   if (event.button == GDK_BUTTON_SECONDARY) {
-    send(WindowPress::Kind::Menu, event.button, event.x_root, event.y_root, event.time, any);
+    send(WindowPress::Kind::Menu, event.button, event.x_root, event.y_root, event.time);
     return true;
   }
   return false;
@@ -206,16 +205,14 @@ bool TitleBarDragArea::onMotion(const GdkEventMotion& event) {
   }
   const Pending start = *pending_;
   pending_.reset();
-  send(WindowPress::Kind::Move, start.button, start.xRoot, start.yRoot, event.time,
-       reinterpret_cast<const GdkEvent*>(&event));
+  send(WindowPress::Kind::Move, start.button, start.xRoot, start.yRoot, event.time);
   return true;
 }
 
 void TitleBarDragArea::send(WindowPress::Kind kind, guint button, double xRoot, double yRoot,
-                            guint32 time, const GdkEvent* event) {
-  // The pointer is ours while its button is down: let go of it, so that the desktop can take
-  // it for the move or the menu the window asks for.
-  if (GdkSeat* seat = gdk_event_get_seat(event)) gdk_seat_ungrab(seat);
+                            guint32 time) {
+  // The window, which holds the pointer while its button is down, lets go of it as it asks the
+  // desktop for the move or the menu.
   onPress_(WindowPress{kind, button, static_cast<std::int32_t>(std::lround(xRoot)),
                        static_cast<std::int32_t>(std::lround(yRoot)), time});
 }

@@ -67,8 +67,7 @@ class TitleBarDragArea {
   bool onPress(const GdkEventButton& event);
   bool isDoubleClick(const GdkEventButton& event) const;
   bool onMotion(const GdkEventMotion& event);
-  void send(WindowPress::Kind kind, guint button, double xRoot, double yRoot, guint32 time,
-            const GdkEvent* event);
+  void send(WindowPress::Kind kind, guint button, double xRoot, double yRoot, guint32 time);
 
   BarMessageHandler onPress_;
   GtkWidget* child_;  // its owner's

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ class TitleBarCommands {
   virtual void goForward() = 0;
   virtual void reload() = 0;
   virtual void stopLoading() = 0;
+  // Back to 100 %, as Ctrl+0.
+  virtual void resetZoom() = 0;
   // The bar is the window's title bar: its controls and the presses on its own space.
   virtual void closeWindow() = 0;
   virtual void minimizeWindow() = 0;
@@ -25,8 +28,9 @@ class TitleBarCommands {
   virtual void pressOnTitleBar(const WindowPress& press) = 0;
 };
 
-// The web-view window's side of its title bar: fills the band with the bar that another
-// instance of this executable draws, and ends that instance when it goes away.
+// The web-view window's side of its title bar: fills the band with the frames that another
+// instance of this executable draws, forwards the band's input to it, embeds its accessible
+// tree, and ends that instance when it goes away.
 class TitleBarHost {
  public:
   TitleBarHost(Gtk::Box& band, int height, TitleBarCommands& commands);
@@ -40,6 +44,8 @@ class TitleBarHost {
 
   void update(const TitleBarState& state);
   void updateSite(const SiteIdentity& site);
+  // The page's zoom level in per cent; the bar shows it while it is not 100.
+  void updateZoom(std::uint32_t percent);
   // Shown by the bar's maximise control.
   void updateMaximized(bool maximized);
   // The page's load, from 0 to 1. Sent at most every so often, the newest value last, so
@@ -52,6 +58,9 @@ class TitleBarHost {
   // bar is embedded to take it.
   enum class FocusEnd { First, Last };
   bool takeFocus(FocusEnd end);
+
+  // The band's widget that shows the bar and takes its input (for tests that feed it).
+  GtkWidget* widget() const;
 
  private:
   struct Impl;

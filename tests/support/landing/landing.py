@@ -59,6 +59,9 @@ class Landing:
         self.port = parts.port or 443
         suffix = "" if self.port == 443 else f":{self.port}"
         self.origin = f"https://{self.host}{suffix}"
+        # As the title bar names the site: with a port that is not HTTPS's own.
+        self.port_suffix = suffix
+        self.shown_host = f"{self.host}{suffix}"
         self.untrusted_origin = f"https://{UNTRUSTED_HOST}{suffix}"
         # The server's address: a literal address is served as itself, a name on 127.0.0.1.
         self.address = self.host if _is_address(self.host) else "127.0.0.1"

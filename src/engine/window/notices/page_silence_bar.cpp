@@ -42,8 +42,9 @@ PageNotAnsweringBar::PageNotAnsweringBar(std::function<void()> stopPage,
   bar_.set_no_show_all(true);
 }
 
-void PageNotAnsweringBar::pageSilence(PageSilence silence) {
-  notice_.pageSilence(silence);
+void PageNotAnsweringBar::pageSilence(PageSilence silence,
+                                      PageSilenceNotice::Clock::time_point silentSince) {
+  notice_.pageSilence(silence, silentSince, PageSilenceNotice::Clock::now());
   update();
 }
 

@@ -20,7 +20,7 @@ class PageNotAnsweringBar {
   PageNotAnsweringBar& operator=(const PageNotAnsweringBar&) = delete;
 
   Gtk::Widget& widget() { return bar_; }
-  void pageSilence(PageSilence silence);
+  void pageSilence(PageSilence silence, PageSilenceNotice::Clock::time_point silentSince);
 
  private:
   void onResponse(int response);

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/health/page_silence_notice.hpp"
@@ -13,7 +14,8 @@
 namespace tallowmere {
 
 // The window's notices, in one strip above the page: that the page is not responding, and that
-// a download has been saved. They never take the keys from the page.
+// a download has been saved; one at a time, the page's state first. They never take the keys
+// from the page.
 class WindowNotices {
  public:
   // stopPage ends the page's process, as for a page found stuck; focusPage gives the keyboard
@@ -24,13 +26,21 @@ class WindowNotices {
   WindowNotices& operator=(const WindowNotices&) = delete;
 
   Gtk::Widget& widget() { return box_; }
-  void pageSilence(PageSilence silence) { notAnswering_.pageSilence(silence); }
-  void downloadSaved(const std::string& path) { downloadSaved_.saved(path); }
+  void pageSilence(PageSilence silence, PageSilenceNotice::Clock::time_point silentSince);
+  void downloadSaved(const std::string& path);
+  // The page has ended, and the panel that says so covers it: what the notices said is past.
+  void pageEnded();
 
  private:
+  // The warning may come up later than the silence is reported, from its own timer.
+  void warningShown();
+  void warningHidden();
+
   Gtk::Box box_;
   PageNotAnsweringBar notAnswering_;
   DownloadSavedBar downloadSaved_;
+  // A file saved while the page was found not responding: told once that warning has gone.
+  std::optional<std::string> savedMeanwhile_;
 };
 
 }  // namespace tallowmere
