@@ -64,36 +64,44 @@ bool leavesForward(GtkDirectionType direction) {
   return direction == GTK_DIR_TAB_FORWARD;
 }
 
-// GTK would show a widget's tooltip in a window of the display; the bar's go to one that has
-// none, and the window draws them from the table instead.
-void collectTooltips(GtkWidget* widget, GtkWidget* top, GtkWidget* sink, Tooltips& tips) {
-  if (gtk_widget_get_has_tooltip(widget) &&
-      gtk_widget_get_tooltip_window(widget) != GTK_WINDOW(sink)) {
-    gtk_widget_set_tooltip_window(widget, GTK_WINDOW(sink));
-  }
+constexpr char kTooltipKey[] = "tallowmere-bar-tooltip";
+
+const char* barTooltipOf(GtkWidget* widget) {
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kTooltipKey));
+}
+
+void collectTooltips(GtkWidget* widget, GtkWidget* top, Tooltips& tips) {
   if (!gtk_widget_is_drawable(widget)) return;
-  if (gtk_widget_get_has_tooltip(widget)) {
-    const GText text(gtk_widget_get_tooltip_text(widget));
+  const char* text = barTooltipOf(widget);
+  if (text != nullptr && *text != '\0' && tips.areas.size() < kMaxTooltips) {
     int x = 0;
     int y = 0;
     GtkAllocation allocation;
     gtk_widget_get_allocation(widget, &allocation);
-    if (text && *text.get() != '\0' && tips.areas.size() < kMaxTooltips &&
-        gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y) && allocation.width > 0 &&
+    if (gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y) && allocation.width > 0 &&
         allocation.height > 0) {
-      tips.areas.push_back(TooltipArea{{x, y, allocation.width, allocation.height}, text.get()});
+      tips.areas.push_back(TooltipArea{{x, y, allocation.width, allocation.height}, text});
     }
   }
   if (GTK_IS_CONTAINER(widget)) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
     for (GList* child = children; child != nullptr; child = child->next) {
-      collectTooltips(static_cast<GtkWidget*>(child->data), top, sink, tips);
+      collectTooltips(static_cast<GtkWidget*>(child->data), top, tips);
     }
     g_list_free(children);
   }
 }
 
 }  // namespace
+
+void setBarTooltip(GtkWidget* widget, const std::string& text) {
+  const char* shown = barTooltipOf(widget);
+  if (shown != nullptr && text == shown) return;
+  g_object_set_data_full(G_OBJECT(widget), kTooltipKey, g_strdup(text.c_str()), g_free);
+  atk_object_set_description(gtk_widget_get_accessible(widget), text.c_str());
+  // The table goes to the window with the next frame.
+  gtk_widget_queue_draw(widget);
+}
 
 OffscreenBar::OffscreenBar(GtkWidget* content, Sender send)
     : send_(std::move(send)), content_(content) {
@@ -173,7 +181,6 @@ OffscreenBar::~OffscreenBar() {
   // Taken out first: the view disconnects from its widgets before they are disposed.
   gtk_container_remove(GTK_CONTAINER(window_.get()), content_);
   gtk_widget_destroy(window_.get());
-  gtk_widget_destroy(tipSink_.get());
   gdk_window_destroy(embedder_.get());
 }
 
@@ -301,7 +308,7 @@ void OffscreenBar::render() {
 
 void OffscreenBar::sendTooltips() {
   Tooltips tips;
-  collectTooltips(content_, window_.get(), tipSink_.get(), tips);
+  collectTooltips(content_, window_.get(), tips);
   std::string encoded = encodeBarMessage(tips);
   if (encoded == sentTips_ || encoded.size() > kMaxTitleBarMessageBytes) return;
   sentTips_ = std::move(encoded);

@@ -17,6 +17,11 @@
 
 namespace tallowmere {
 
+// A widget's tooltip in the bar, shown by the window from the table the bar sends, and its
+// accessible description. Never GTK's own tooltip: setting one on a shown widget makes GTK look
+// for the display's pointer, which a display without a seat reports as a critical error.
+void setBarTooltip(GtkWidget* widget, const std::string& text);
+
 // The bar's widgets in a window of no display's: drawn into shared buffers at the band's
 // scale, fed with the input the window forwards, and published to accessibility through a
 // plug the window embeds.
@@ -54,7 +59,6 @@ class OffscreenBar {
   Sender send_;
   GtkWidget* content_;
   GObjectRef<GtkWidget> window_ = GObjectRef<GtkWidget>::share(gtk_offscreen_window_new());
-  GObjectRef<GtkWidget> tipSink_ = GObjectRef<GtkWidget>::share(gtk_offscreen_window_new());
   GObjectRef<GdkWindow> embedder_;  // stands for the band: places the bar's extents on screen
   GObjectRef<AtkObject> plug_;
   SignalConnection damaged_;

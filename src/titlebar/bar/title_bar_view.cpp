@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "titlebar/bar/offscreen_bar.hpp"
 #include "titlebar/protocol/title_bar_error.hpp"
 
 namespace tallowmere {
@@ -92,7 +93,7 @@ TitleBarView::TitleBarView(int height, CommandHandler onCommand)
   gtk_button_set_relief(GTK_BUTTON(zoom), GTK_RELIEF_NONE);
   gtk_widget_set_valign(zoom, GTK_ALIGN_CENTER);
   gtk_widget_set_focus_on_click(zoom, FALSE);
-  gtk_widget_set_tooltip_text(zoom, "Reset zoom to 100 % (Ctrl+0)");
+  setBarTooltip(zoom, "Reset zoom to 100 % (Ctrl+0)");
   zoomClicked_ = SignalConnection(
       zoom, "clicked", G_CALLBACK(+[](GtkWidget*, gpointer self) {
         runGuarded([&] { static_cast<TitleBarView*>(self)->onCommand_(BarCommand::ZoomReset); });
@@ -156,7 +157,7 @@ void TitleBarView::setLook(IconButton& button, const char* iconName, const char*
                            const char* tooltip) {
   gtk_image_set_from_icon_name(GTK_IMAGE(button.icon), iconName, GTK_ICON_SIZE_MENU);
   gtk_image_set_pixel_size(GTK_IMAGE(button.icon), kIconPixels);
-  gtk_widget_set_tooltip_text(button.button.get(), tooltip);
+  setBarTooltip(button.button.get(), tooltip);
   atk_object_set_name(gtk_widget_get_accessible(button.button.get()), name);
 }
 
@@ -181,7 +182,7 @@ void TitleBarView::show(const TitleBarState& state) {
     setLook(reloadOrStop_, "view-refresh-symbolic", "Reload", "Reload (F5)");
   }
   gtk_label_set_text(GTK_LABEL(title_.get()), state.title.c_str());
-  gtk_widget_set_tooltip_text(title_.get(), state.title.c_str());
+  setBarTooltip(title_.get(), state.title);
   // Without a title the bar needs no font: its first drawing, before the page has a title,
   // then does not wait for the fonts to be set up.
   gtk_widget_set_visible(title_.get(), !state.title.empty());
@@ -199,14 +200,13 @@ void TitleBarView::showSite(const SiteIdentity& site) {
     gtk_image_set_from_icon_name(GTK_IMAGE(security), look->iconName, GTK_ICON_SIZE_MENU);
     gtk_image_set_pixel_size(GTK_IMAGE(security), kIconPixels);
     atk_object_set_name(gtk_widget_get_accessible(security), look->name);
-    const std::string tip = std::string(look->name) + "\n" + site.address;
-    gtk_widget_set_tooltip_text(security, tip.c_str());
+    setBarTooltip(security, std::string(look->name) + "\n" + site.address);
   }
   if (look == nullptr) atk_object_set_name(gtk_widget_get_accessible(security), "");
   gtk_widget_set_visible(security, look != nullptr);
   GtkWidget* host = host_.get();
   gtk_label_set_text(GTK_LABEL(host), site.host.c_str());
-  gtk_widget_set_tooltip_text(host, site.address.c_str());
+  setBarTooltip(host, site.address);
   gtk_widget_set_visible(host, !site.host.empty());
   // As wide as the whole host needs, up to a bound: in a narrow window the title is cut first.
   gtk_widget_set_size_request(host, -1, -1);
