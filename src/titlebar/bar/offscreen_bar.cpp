@@ -325,10 +325,19 @@ void OffscreenBar::deliver(GdkEvent* event) {
   GdkDevice* device = seat == nullptr ? nullptr
                       : fromKeyboard  ? gdk_seat_get_keyboard(seat)
                                       : gdk_seat_get_pointer(seat);
-  if (device != nullptr) {
-    gdk_event_set_device(event, device);
-    gdk_event_set_source_device(event, device);
+  if (device == nullptr) {
+    // A display without a seat (a headless compositor) has no device to name, and GTK would
+    // look for one and report it missing. Nor has it a keyboard or a pointer whose input could
+    // come: the bar only shows whether the window is active.
+    if (type == GDK_FOCUS_CHANGE && event->focus_change.in) {
+      gtk_widget_unset_state_flags(window_.get(), GTK_STATE_FLAG_BACKDROP);
+    } else if (type == GDK_FOCUS_CHANGE) {
+      gtk_widget_set_state_flags(window_.get(), GTK_STATE_FLAG_BACKDROP, FALSE);
+    }
+    return;
   }
+  gdk_event_set_device(event, device);
+  gdk_event_set_source_device(event, device);
   gtk_main_do_event(event);
 }
 
