@@ -24,7 +24,16 @@ constexpr int kFileManagerTimeoutMs = 10000;
 void nameCloseButton(GtkWidget* widget, gpointer) {
   if (GTK_IS_BUTTON(widget) &&
       gtk_style_context_has_class(gtk_widget_get_style_context(widget), "close")) {
-    gtk_widget_set_tooltip_text(widget, "Close");
+    // Given when asked for: a tooltip's text set on a shown widget makes GTK look for the
+    // pointer at once, which a display without one reports as a critical error.
+    gtk_widget_set_has_tooltip(widget, TRUE);
+    g_signal_connect(widget, "query-tooltip",
+                     G_CALLBACK(+[](GtkWidget*, gint, gint, gboolean, GtkTooltip* tooltip,
+                                    gpointer) -> gboolean {
+                       gtk_tooltip_set_text(tooltip, "Close");
+                       return TRUE;
+                     }),
+                     nullptr);
     atk_object_set_name(gtk_widget_get_accessible(widget), "Close");
     return;
   }
