@@ -241,6 +241,9 @@ void OffscreenBar::scheduleRender() {
 void OffscreenBar::render() {
   if (!size_) return;
   GtkWidget* window = window_.get();
+  // A message handled since GTK's own layout may have changed a widget (a label's text): GTK
+  // draws only a laid-out window.
+  gtk_container_check_resize(GTK_CONTAINER(window));
   GtkAllocation allocation;
   gtk_widget_get_allocation(window, &allocation);
   // Not laid out at the band's size yet: the next damage brings it.
