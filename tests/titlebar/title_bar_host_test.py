@@ -278,14 +278,22 @@ def check_narrow_window(checks, host):
 
     def resized(width):
         """The host's and the title's extents once the window is that wide."""
+        last = []
+
         def laid_out():
             # The title reaches the window's controls (or the bar's end without them), short of
-            # its margin, once the bar has the width.
+            # its margin, once the bar has the width; and the same twice running, since the
+            # labels' names change before their frame is laid out.
             found = labels()
             controls = showing_extents(app, lambda node: node.getRoleName() == "push button" and
                                        node.name in WINDOW_CONTROLS)
             end = min([box.x for box in controls] + [width])
-            return found if found and abs(found[1].x + found[1].width - end) <= 16 else None
+            if not found or abs(found[1].x + found[1].width - end) > 16:
+                return None
+            sizes = [(box.x, box.width) for box in found]
+            steady = last == [sizes]
+            last[:] = [sizes]
+            return found if steady else None
         host.send("width %d" % width)
         shown = gui_harness.wait_for(laid_out, timeout=10)
         return [box.width for box in shown] if shown else None
