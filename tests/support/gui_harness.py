@@ -293,11 +293,21 @@ def accessible_app_of(pid):
     return None
 
 
+def find_all(root, predicate):
+    """The accessibles under root that predicate holds for; none while a part of the tree goes
+    away under the walk (the title bar's process restarting, a dialog closing), so that a
+    wait_for around it asks again."""
+    import pyatspi
+    from gi.repository import GLib
+    try:
+        return pyatspi.utils.findAllDescendants(root, predicate)
+    except GLib.GError:
+        return []
+
+
 def push_buttons(app, name):
     """The push buttons under app whose accessible name is name."""
-    import pyatspi
-    return pyatspi.utils.findAllDescendants(
-        app, lambda node: node.getRoleName() == "push button" and node.name == name)
+    return find_all(app, lambda node: node.getRoleName() == "push button" and node.name == name)
 
 
 def is_enabled(accessible):

@@ -270,7 +270,7 @@ def alerting_page(exe, work, site, connection):
 
     def dialog_saying(text):
         def find():
-            found = pyatspi.utils.findAllDescendants(
+            found = ws.gui_harness.find_all(
                 accessible, lambda node: node.getRoleName() == "label" and node.name == text)
             return found[0] if found else None
         return find
@@ -285,7 +285,7 @@ def alerting_page(exe, work, site, connection):
     if ok is not None:
         ok.queryAction().doAction(0)
     check(ws.gui_harness.wait_for(dialog_saying("again 2")), "the page's second alert is not shown")
-    stop = ws.gui_harness.wait_for(lambda: (pyatspi.utils.findAllDescendants(
+    stop = ws.gui_harness.wait_for(lambda: (ws.gui_harness.find_all(
         accessible, lambda node: node.getRoleName() == "check box"
         and node.name == "Don't let this page show more dialogs") or [None])[0])
     check(stop is not None, "the second alert offers no way to stop more dialogs")
@@ -338,7 +338,7 @@ def closed_over_alerts(exe, work, site, connection):
     set_mode(site, "alerts")
     app, _ = start(exe, work, "closed-over-alerts")
     accessible = ws.gui_harness.accessible_app_of(app.process.pid)
-    shown = ws.gui_harness.wait_for(lambda: pyatspi.utils.findAllDescendants(
+    shown = ws.gui_harness.wait_for(lambda: ws.gui_harness.find_all(
         accessible, lambda node: node.getRoleName() == "label" and node.name == "again 1"))
     check(bool(shown), "the page's first alert is not shown")
     window = web_view_window(connection, app)
@@ -349,7 +349,7 @@ def closed_over_alerts(exe, work, site, connection):
     # Another window over the alert loop, left open: closing the main window ends the program,
     # "on close" logged for it, within the quit's bound, and nothing of ours stays behind.
     app.press("Open WebView")
-    check(ws.gui_harness.wait_for(lambda: pyatspi.utils.findAllDescendants(
+    check(ws.gui_harness.wait_for(lambda: ws.gui_harness.find_all(
         accessible, lambda node: node.getRoleName() == "label" and node.name == "again 1")),
         "the second window's alert is not shown")
     ours = program_tree(app.process.pid)
