@@ -38,6 +38,22 @@ void offsetOf(GdkWindow* window, GdkWindow* top, int* x, int* y) {
   }
 }
 
+// What crossing, motion and button events share: their window, time, place and modifiers.
+template <typename PointerEvent>
+void placeEvent(PointerEvent& event, GdkWindow* window, const PointerInput& input, GdkWindow* top,
+                const BandPlace& place) {
+  int dx = 0;
+  int dy = 0;
+  offsetOf(window, top, &dx, &dy);
+  event.window = GDK_WINDOW(g_object_ref(window));
+  event.time = input.time;
+  event.x = input.x - dx;
+  event.y = input.y - dy;
+  event.x_root = input.x + place.x;
+  event.y_root = input.y + place.y;
+  event.state = input.state;
+}
+
 // The deepest mapped window under the point, as GDK itself would pick it.
 GdkWindow* windowAt(GdkWindow* window, int x, int y) {
   for (GList* child = gdk_window_peek_children(window); child != nullptr; child = child->next) {
@@ -346,18 +362,9 @@ void OffscreenBar::deliver(GdkEvent* event) {
 
 void OffscreenBar::cross(GdkWindow* window, GdkEventType type, const PointerInput& input) {
   GdkEvent* event = gdk_event_new(type);
-  int dx = 0;
-  int dy = 0;
-  offsetOf(window, gtk_widget_get_window(window_.get()), &dx, &dy);
-  event->crossing.window = GDK_WINDOW(g_object_ref(window));
-  event->crossing.time = input.time;
-  event->crossing.x = input.x - dx;
-  event->crossing.y = input.y - dy;
-  event->crossing.x_root = input.x + place_.x;
-  event->crossing.y_root = input.y + place_.y;
+  placeEvent(event->crossing, window, input, gtk_widget_get_window(window_.get()), place_);
   event->crossing.mode = GDK_CROSSING_NORMAL;
   event->crossing.detail = GDK_NOTIFY_NONLINEAR;
-  event->crossing.state = input.state;
   deliver(event);
 }
 
@@ -384,29 +391,14 @@ void OffscreenBar::pointer(const PointerInput& input) {
 
   GdkWindow* target = grabbed_ ? grabbed_.get() : under;
   if (target == nullptr) return;
-  int dx = 0;
-  int dy = 0;
-  offsetOf(target, top, &dx, &dy);
   GdkEvent* event = nullptr;
   if (input.kind == PointerKind::Motion) {
     event = gdk_event_new(GDK_MOTION_NOTIFY);
-    event->motion.window = GDK_WINDOW(g_object_ref(target));
-    event->motion.time = input.time;
-    event->motion.x = input.x - dx;
-    event->motion.y = input.y - dy;
-    event->motion.x_root = input.x + place_.x;
-    event->motion.y_root = input.y + place_.y;
-    event->motion.state = input.state;
+    placeEvent(event->motion, target, input, top, place_);
   } else {
     const bool press = input.kind == PointerKind::Press;
     event = gdk_event_new(press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.time = input.time;
-    event->button.x = input.x - dx;
-    event->button.y = input.y - dy;
-    event->button.x_root = input.x + place_.x;
-    event->button.y_root = input.y + place_.y;
-    event->button.state = input.state;
+    placeEvent(event->button, target, input, top, place_);
     event->button.button = input.button;
     if (press && !grabbed_) grabbed_ = GObjectRef<GdkWindow>::share(target);
   }
