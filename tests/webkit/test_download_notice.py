@@ -35,13 +35,7 @@ LIFETIME = 12
 def broken_folder_handler(work):
     """The desktop's handler of folders is a program that is not there: opening a folder by its
     address fails, whatever the machine has installed."""
-    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications, exist_ok=True)
-    with open(os.path.join(applications, "test-no-folders.desktop"), "w") as entry:
-        entry.write("[Desktop Entry]\nType=Application\nName=No Folders\nNoDisplay=true\n"
-                    f"Exec={os.path.join(work, 'not-there')} %u\nMimeType=inode/directory;\n")
-    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
-        defaults.write("[Default Applications]\ninode/directory=test-no-folders.desktop\n")
+    ws.default_folder_handler("test-no-folders", os.path.join(work, "not-there"))
 
 
 def inside(exe, work):

@@ -113,13 +113,7 @@ def folder_handler(work):
     with open(handler, "w") as script:
         script.write(f"import sys\nwith open({record!r}, 'a') as record:\n"
                      "    record.write(sys.argv[1] + '\\n')\n")
-    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications, exist_ok=True)
-    with open(os.path.join(applications, "test-folders.desktop"), "w") as entry:
-        entry.write("[Desktop Entry]\nType=Application\nName=Folders\nNoDisplay=true\n"
-                    f'Exec=/usr/bin/python3 "{handler}" %u\nMimeType=inode/directory;\n')
-    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
-        defaults.write("[Default Applications]\ninode/directory=test-folders.desktop\n")
+    ws.default_folder_handler("test-folders", f'/usr/bin/python3 "{handler}"')
     return record
 
 

@@ -167,6 +167,18 @@ class App:
         self._log.close()
 
 
+def default_folder_handler(name, command):
+    """Makes a desktop entry that runs command (with the folder's address appended) the
+    default handler of folders in this session's home."""
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, name + ".desktop"), "w") as entry:
+        entry.write(f"[Desktop Entry]\nType=Application\nName={name}\nNoDisplay=true\n"
+                    f"Exec={command} %u\nMimeType=inode/directory;\n")
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
+        defaults.write(f"[Default Applications]\ninode/directory={name}.desktop\n")
+
+
 def give_keyboard(app, window):
     """Clicks in the middle of the web-view window and focuses it (there is no window manager
     to do so); returns once the toolkit has taken the window as the active one."""
